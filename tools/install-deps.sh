@@ -7,7 +7,10 @@ packages=(cmake g++ make pkg-config libsdl2-dev libfreetype-dev libfontconfig-de
           fonts-ipafont-gothic)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick
-            clang-14 libclang-rt-14-dev)
+            clang-14 libclang-rt-14-dev
+            # real desktops: window managers, a Wayland compositor, an input method, the
+            # clipboard, the accessibility bus
+            openbox icewm weston ibus ibus-anthy dbus-x11 xclip at-spi2-core python3-pyatspi)
 fi
 # dpkg-shlibdeps, which finds the Debian package's C and C++ runtime dependencies.
 if [[ "${1:-}" == "--test" || "${1:-}" == "--package" ]]; then
@@ -24,5 +27,7 @@ echo "Installing: ${missing[*]}"
 sudo=""
 [[ $(id -u) -ne 0 ]] && sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another install running at the same time holds the package lock for a while: wait for it.
+lock_wait=(-o DPkg::Lock::Timeout=600)
+$sudo apt-get "${lock_wait[@]}" update -qq
+$sudo apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"
