@@ -67,6 +67,9 @@ std::unique_ptr<Display> OpenSdlDisplay(const std::string& programName, std::str
     // The plain X framebuffer: a GL one would load a GL driver for a 2-D dialog and make SDL
     // rebuild each window after its first draw.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Every window draws its own caption and frame, so the Wayland decoration library has
+    // nothing to draw; it also calls back into windows already closed.
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
     // Only drivers that show windows, unless the user names one: otherwise SDL falls back to an
     // invisible one when no display is there, and the program would run unseen.
     const bool driverNamed = Environment("SDL_VIDEODRIVER").has_value();
