@@ -98,6 +98,9 @@ public:
     virtual void StartTextInput(NativeId id, const RECT& caret) = 0;
     virtual void StopTextInput() = 0;
     virtual void Beep() = 0;
+    // Where the pointer is on the screen, when the display can tell (it follows the pointer
+    // while the program moves a window under it).
+    virtual std::optional<POINT> PointerOnScreen() { return std::nullopt; }
 };
 
 // Work beside the window system that the display's wait watches too (the accessibility bus):

@@ -193,6 +193,10 @@ LRESULT NonClientMouse(HWND hwnd, UINT message, WPARAM hit, LPARAM screenPoint) 
                 MarkDirty(*w, CloseBoxRect(*w));
             } else if (hit == HTSYSMENU) {
                 ShowSystemMenu(hwnd, false);
+            } else if (hit == HTCAPTION) {
+                // Reached only where nobody else moves windows (a bare X server, the tests'
+                // display): the program carries the drag out itself.
+                RunMouseMove(hwnd, POINT{GET_X_LPARAM(screenPoint), GET_Y_LPARAM(screenPoint)});
             }
             return 0;
         case WM_NCLBUTTONUP:

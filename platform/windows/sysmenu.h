@@ -11,5 +11,8 @@ void ShowSystemMenu(HWND hwnd, bool fromKeyboard, int screenX = -1, int screenY 
 
 // Moves the window with the arrow keys until Enter or Esc.
 void RunKeyboardMove(HWND hwnd);
+// Moves the window with the pointer while the left button, pressed on the caption at
+// `pressScreen`, stays down; Esc puts it back.
+void RunMouseMove(HWND hwnd, POINT pressScreen);
 
 }  // namespace platform::win

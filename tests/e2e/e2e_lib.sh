@@ -1,5 +1,6 @@
-# Shared pieces of the end-to-end scripts, sourced by each: failure counting, an X server of the
-# script's own, finding windows by their exact name, and waiting for the program to end.
+# Shared pieces of the end-to-end scripts, sourced by each: failure counting, a display server
+# of the script's own (a bare X server, one with a window manager, or a Wayland compositor),
+# finding the program's windows, sending it input, and keeping the evidence when it fails.
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -10,33 +11,104 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 # Without a session bus, the input method's D-Bus client would launch one through the X server
-# and wait for it, which can take half a minute; these tests type through the X keyboard.
+# and wait for it, which can take half a minute; these tests type through the keyboard.
 export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent/komalore-e2e-bus}"
 
-# Starts Xvfb on the first free display number from $1 to $2 and exports DISPLAY.
-start_display() {
-  local n _
-  for n in $(seq "$1" "$2"); do
-    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do
-      kill -0 $xvfb_pid 2>/dev/null || break
-      if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
-        trap 'kill $xvfb_pid 2>/dev/null' EXIT
-        export DISPLAY=":$n"
-        return 0
-      fi
-      sleep 0.1
-    done
-    # Another server took the number first, or this one didn't come up: try the next.
-    kill $xvfb_pid 2>/dev/null
-  done
-  echo "FAIL: no X server could be started"
-  exit 1
+e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+screen() { /usr/bin/python3 "$e2e_dir/screen.py" "$@"; }
+
+# Everything the script started, stopped when it ends.
+started_pids=()
+stop_started() {
+  local pid
+  for pid in "${started_pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${started_pids[@]}"; do wait "$pid" 2>/dev/null; done
+  [[ -n "${runtime_dir:-}" ]] && rm -rf "$runtime_dir"
+}
+trap stop_started EXIT
+
+# An X server on a display number it picks itself (no race with other servers); exports DISPLAY.
+# Without -noreset the server resets whenever its last client leaves (each xdotool or xprop
+# call): the root window's properties are lost, and a client connecting during the reset is
+# refused, which showed as a program or window manager that "can't open the display".
+start_xvfb() {
+  local fifo number
+  fifo=$(mktemp -u) && mkfifo "$fifo"
+  Xvfb -displayfd 7 -screen 0 "${xvfb_screen:-1280x1024x24}" -nolisten tcp -noreset "$@" 7>"$fifo" >"${out:-/tmp}/xvfb-$$.log" 2>&1 &
+  xvfb_pid=$!
+  started_pids+=("$xvfb_pid")
+  read -r -t 20 number <"$fifo"
+  rm -f "$fifo"
+  if [[ -z "$number" ]]; then
+    echo "FAIL: the X server did not start"
+    exit 1
+  fi
+  export DISPLAY=":$number"
 }
 
-# The mapped window with exactly this name. xdotool's own name search doesn't match non-ASCII
+# The display server a test runs on, by kind:
+#   x11       Xvfb alone (no window manager: nobody gives focus or places windows)
+#   openbox   Xvfb with openbox
+#   icewm     Xvfb with icewm
+#   wayland   weston with its X11 backend inside an Xvfb; the program runs natively on Wayland
+#             (further arguments go to weston, e.g. --scale=2)
+# Sets app_env: what `env` needs to start the program on it. $xvfb_screen sets the X screen.
+start_server() {
+  server=$1
+  shift
+  start_xvfb
+  app_env=()
+  case "$server" in
+    x11) ;;
+    openbox | icewm)
+      local wm_log="${out:-/tmp}/$server-$$.log" wm_pid _
+      if [[ $server == openbox ]]; then
+        openbox --sm-disable >"$wm_log" 2>&1 &
+      else
+        icewm >"$wm_log" 2>&1 &
+      fi
+      wm_pid=$!
+      started_pids+=("$wm_pid")
+      for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        kill -0 "$wm_pid" 2>/dev/null || break
+        sleep 0.1
+      done
+      echo "FAIL: the window manager $server did not start; its output:"
+      cat "$wm_log"
+      xprop -root
+      exit 1
+      ;;
+    wayland)
+      runtime_dir=$(mktemp -d)
+      chmod 700 "$runtime_dir"
+      wayland_socket=komalore-e2e-$$
+      XDG_RUNTIME_DIR=$runtime_dir weston --backend=x11-backend.so --use-pixman --socket="$wayland_socket" \
+        --width=1200 --height=980 --idle-time=0 "$@" >"${out:-/tmp}/weston-$$.log" 2>&1 &
+      weston_pid=$!
+      started_pids+=("$weston_pid")
+      local _
+      for _ in $(seq 100); do
+        weston_window=$(xdotool search --class weston 2>/dev/null | head -1)
+        [[ -S $runtime_dir/$wayland_socket && -n "$weston_window" ]] && break
+        sleep 0.1
+      done
+      if [[ -z "$weston_window" ]]; then
+        echo "FAIL: weston did not start"
+        exit 1
+      fi
+      # Keys reach the compositor through its X window's focus.
+      xdotool windowfocus "$weston_window" 2>/dev/null
+      app_env=(-u DISPLAY XDG_RUNTIME_DIR="$runtime_dir" WAYLAND_DISPLAY="$wayland_socket")
+      ;;
+    *)
+      echo "FAIL: unknown server kind $server"
+      exit 1
+      ;;
+  esac
+}
+
+# The mapped X window with exactly this name. xdotool's own name search doesn't match non-ASCII
 # names, and its --onlyvisible fails outright when any window goes away while it looks, so the
 # visibility is asked of each candidate.
 find_window() {
@@ -48,15 +120,100 @@ find_window() {
   return 1
 }
 
-# Waits for the window: up to 30 s, as a loaded machine (or a sanitizer build) can be slow to
-# start the program.
-wait_window() {
-  local deadline=$((SECONDS + 30))
-  while ((SECONDS < deadline)); do
-    find_window "$1" && return 0
+# The active window's place on the screen, from its caption: "x y" of the window's corner (the
+# caption starts 3 pixels in), for a window whose caption is $1 pixels wide. Under X11 the
+# window's name is enough; under Wayland the screen is looked at.
+active_window_at() {
+  local cx cy cw ch found=1
+  while read -r cx cy cw ch; do
+    if [[ $cw -eq $1 ]]; then
+      echo "$((cx - 3)) $((cy - 3))"
+      found=0
+      break
+    fi
+  done < <(screen captions)
+  return $found
+}
+
+# The width of the active window's caption on the screen, or nothing.
+active_caption_width() {
+  local cx cy cw ch
+  read -r cx cy cw ch < <(screen captions)
+  echo "${cw:-}"
+}
+
+# Waits up to $2 tenths of a second (default 100: 10 s, for a loaded machine or a sanitizer
+# build) for a window: by name under X11, by the active caption's width ($3) under Wayland.
+# Sets $found_window (X11) or $window_x and $window_y (Wayland, screen pixels).
+wait_for_window() {
+  local name=$1 tenths=${2:-100} width=${3:-0} _ at
+  for _ in $(seq "$tenths"); do
+    if [[ $server == wayland ]]; then
+      if at=$(active_window_at "$width"); then
+        read -r window_x window_y <<<"$at"
+        return 0
+      fi
+    else
+      found_window=$(find_window "$name") && return 0
+    fi
     sleep 0.1
   done
   return 1
+}
+
+# Whether a window is still shown: by name under X11; under Wayland, whether the active caption
+# still has that width.
+window_shown() {
+  if [[ $server == wayland ]]; then
+    active_window_at "$3" >/dev/null
+  else
+    find_window "$1" >/dev/null
+  fi
+}
+
+# Keeps what a failing start leaves: the server's window tree, the screen, the program's output.
+keep_evidence() {
+  local label=$1
+  xwininfo -root -tree >"$out/$label.windows.txt" 2>&1
+  { echo "DISPLAY=$DISPLAY, our server $xvfb_pid"; ls -la /tmp/.X11-unix/ /tmp/.X*-lock; ps -eo pid,args | grep -E '[X]vfb|[w]eston'; } \
+    >"$out/$label.servers.txt" 2>&1
+  timeout 10 import -window root "$out/$label.screen.png" 2>/dev/null
+  echo "evidence of '$label' kept in $out/$label.*"
+}
+
+# Starts the program (its command and environment as arguments; stdout and stderr to $1 and $2)
+# on the server, and waits for the editor ($window under X11). A start that shows no editor within 10 seconds is a
+# failure: the evidence is kept and the program stopped.
+editor_width=768  # the editor's caption, in pixels
+start_editor() {
+  local stdout=$1 stderr=$2
+  shift 2
+  env "${app_env[@]}" "$@" >"$stdout" 2>"$stderr" &
+  app=$!
+  if wait_for_window Komalore 100 "$editor_width"; then
+    window=${found_window:-}
+    return 0
+  fi
+  fail "no editor window within 10 s on $server"
+  keep_evidence "no-editor-$server"
+  kill -9 $app 2>/dev/null
+  wait $app 2>/dev/null
+  return 1
+}
+
+# Pointer input at a point of the editor (window pixels). Weston takes pointer input from its X
+# window only after the pointer has entered it, so the pointer goes outside first.
+click_editor() {
+  local x=$1 y=$2 button=${3:-1}
+  if [[ $server == wayland ]]; then
+    xdotool mousemove 1270 1010
+    sleep 0.05
+    xdotool mousemove $((window_x + x)) $((window_y + y))
+    sleep 0.05
+    xdotool click "$button"
+  else
+    xdotool mousemove --window "$window" "$x" "$y" click "$button"
+  fi
 }
 
 # Waits up to $2 tenths of a second for process $1 to end; when it doesn't, fails and stops it
@@ -71,27 +228,6 @@ wait_exit() {
   kill "$1" 2>/dev/null
   sleep 1
   kill -9 "$1" 2>/dev/null
-  return 1
-}
-
-# Starts the program (the command and its environment as arguments; output to $1 and $2) and
-# waits for its window, setting $app and $window. Seen once in a while on a loaded machine: a
-# start that shows no window for half a minute; the server's window tree and picture are kept
-# beside the output, and the program gets one more start.
-start_editor() {
-  local stdout=$1 stderr=$2 attempt
-  shift 2
-  for attempt in 1 2; do
-    env "$@" >"$stdout" 2>"$stderr" &
-    app=$!
-    window=$(wait_window Komalore)
-    [[ -n "$window" ]] && return 0
-    xwininfo -root -tree >"$stdout.windows.txt" 2>&1
-    timeout 10 import -window root "$stdout.no-window.png" 2>/dev/null
-    echo "note: no editor window after 30 s (attempt $attempt; see $stdout.windows.txt)"
-    kill -9 $app 2>/dev/null
-    wait $app 2>/dev/null
-  done
   return 1
 }
 

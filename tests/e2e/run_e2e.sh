@@ -1,57 +1,55 @@
 #!/usr/bin/env bash
-# The real program in a real X server: it starts on the demo page, its window is found by name,
-# a screenshot is kept, Esc ends it with status 0 within 2 seconds; and without a display it
-# says so on one line and exits with status 1.
+# The real program on a real display server: it starts on the demo page, a screenshot is kept,
+# the system menu opens the about box from the keyboard and Enter closes it, "保存" writes the
+# snapshot, and Esc ends the program with status 0 within 2 seconds.
 #
-#   run_e2e.sh KOMALORE MAKE_DEMO_PAGE OUTPUT_DIR
+#   run_e2e.sh KOMALORE MAKE_DEMO_PAGE OUTPUT_DIR SERVER   (SERVER: x11, openbox or wayland)
 set -u
 komalore=$1
 make_demo_page=$2
-out=$3
-mkdir -p "$out"
-rm -rf "$out/drive" && mkdir -p "$out/drive"
+server=$4
+out=$3/editor-$server
+rm -rf "$out" && mkdir -p "$out/drive"
 source "$(dirname "$0")/e2e_lib.sh"
 
-# Without a display.
-stderr=$(env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 KOMALORE_DRIVE_C="$out/drive" "$komalore" 2>&1 >/dev/null)
-status=$?
-[[ $status -eq 1 ]] || fail "no display: exit status $status, expected 1"
-[[ $(printf '%s\n' "$stderr" | grep -c .) -eq 1 ]] || fail "no display: expected one line on stderr, got: $stderr"
-[[ "$stderr" == *display* ]] || fail "no display: the message doesn't name the cause: $stderr"
-
 "$make_demo_page" "$out/drive/img001.BMP" || fail "demo page"
+start_server "$server"
 
-start_display 90 120
+about_name='Komaloreのﾊﾞｰｼﾞｮﾝ情報'
+about_width=411  # the about box's caption, in pixels
 
-start_editor "$out/stdout.txt" "$out/stderr.txt" KOMALORE_DRIVE_C="$out/drive" "$komalore"
-if [[ -z "$window" ]]; then
-  fail "the editor window did not appear"
-else
+if start_editor "$out/stdout.txt" "$out/stderr.txt" KOMALORE_DRIVE_C="$out/drive" "$komalore"; then
   sleep 0.5
-  timeout 10 import -window root "$out/editor.png" 2>/dev/null || xwd -root -silent >"$out/editor.xwd"
-  [[ -s "$out/editor.png" || -s "$out/editor.xwd" ]] || fail "no screenshot"
-  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window" >/dev/null 2>&1
+  timeout 10 import -window root "$out/editor.png" 2>/dev/null
+  [[ -s "$out/editor.png" ]] || fail "no screenshot"
 
-  # The system menu from the keyboard, its about item by its mnemonic, and Enter to close the box.
-  xdotool key alt+space
+  # The system menu, its about item by its mnemonic, and Enter to close the box. Nothing gives the
+  # editor the focus but the program itself: it has it from its start. A window manager keeps
+  # Alt+Space for its own menu; there the caption's icon opens the program's.
+  if [[ $server == openbox ]]; then
+    click_editor 12 12
+  else
+    xdotool key alt+space
+  fi
   sleep 0.3
   xdotool key a
-  about=$(wait_window 'Komaloreのﾊﾞｰｼﾞｮﾝ情報')
-  if [[ -z "$about" ]]; then
+  if ! wait_for_window "$about_name" 50 "$about_width"; then
     fail "Alt+Space, A did not open the about box"
+    keep_evidence "no-about-box"
   else
     xdotool key Return
     for _ in $(seq 40); do
-      find_window 'Komaloreのﾊﾞｰｼﾞｮﾝ情報' >/dev/null || break
+      window_shown "$about_name" x "$about_width" || break
       sleep 0.05
     done
-    find_window 'Komaloreのﾊﾞｰｼﾞｮﾝ情報' >/dev/null && fail "Enter did not close the about box"
+    window_shown "$about_name" x "$about_width" && fail "Enter did not close the about box"
+    wait_for_window Komalore 50 "$editor_width" || fail "the editor is not active again after the about box"
   fi
 
   # "保存": its button's centre in window pixels (frame 3, caption 19; the button at 355, 123, 50 x 13
   # dialog units of 7 x 12 pixels).
   rm -f "$out/drive/img002.bmp"
-  xdotool mousemove --window "$window" 668 217 click 1
+  click_editor 668 217
   for _ in $(seq 40); do
     [[ -s "$out/drive/img002.bmp" ]] && break
     sleep 0.05
@@ -60,7 +58,6 @@ else
   [[ $size -eq 921654 ]] || fail "保存 wrote $size bytes to img002.bmp, expected 921654"
   [[ $(head -c 2 "$out/drive/img002.bmp" 2>/dev/null) == BM ]] || fail "img002.bmp doesn't start with BM"
 
-  xdotool windowfocus --sync "$window" >/dev/null 2>&1
   start=$(date +%s%N)
   xdotool key Escape
   for _ in $(seq 40); do
@@ -73,9 +70,9 @@ else
     wait_exit $app 50
   fi
   [[ $elapsed -le 2000 ]] || fail "Esc took $elapsed ms"
+  wait $app
+  status=$?
+  [[ $status -eq 0 ]] || fail "exit status $status, expected 0 (stderr: $(cat "$out/stderr.txt"))"
 fi
-wait $app
-status=$?
-[[ $status -eq 0 ]] || fail "exit status $status, expected 0 (stderr: $(cat "$out/stderr.txt"))"
 
-finish e2e
+finish "e2e editor on $server"

@@ -301,6 +301,61 @@ TEST(SystemMenu, MoveTakesTheArrowKeysUntilEnterOrEsc) {
     app.Run();
 }
 
+// Where no window manager moves windows (the tests' display, a bare X server), a drag on the
+// caption moves the editor with the pointer, and Esc during the drag puts it back.
+TEST(SystemMenu, ACaptionDragMovesTheWindowWithThePointer) {
+    TemporaryDrive drive;
+    HeadlessApp app;
+    RECT start{};
+    // A pointer event at a screen point, in the window's own pixels as the display reports them.
+    auto pointer = [&](platform::display::EventType type, int screenX, int screenY) {
+        platform::win::Window* w = platform::win::Find(app.EditorWindow());
+        platform::display::Event e;
+        e.type = type;
+        e.window = w->native;
+        e.x = screenX - w->rect.left;
+        e.y = screenY - w->rect.top;
+        app.Display().Push(e);
+    };
+    using platform::display::EventType;
+    auto expectAt = [&](int dx, int dy) {
+        RECT r;
+        GetWindowRect(app.EditorWindow(), &r);
+        EXPECT_EQ(r.left, start.left + dx);
+        EXPECT_EQ(r.top, start.top + dy);
+    };
+    app.Then([&] {
+        GetWindowRect(app.EditorWindow(), &start);
+        pointer(EventType::MouseDown, start.left + 200, start.top + 10);
+        pointer(EventType::MouseMove, start.left + 240, start.top + 40);
+    });
+    app.Then([&] {
+        expectAt(40, 30);
+        pointer(EventType::MouseMove, start.left + 280, start.top + 70);
+    });
+    app.Then([&] {
+        expectAt(80, 60);
+        pointer(EventType::MouseUp, start.left + 280, start.top + 70);
+        pointer(EventType::MouseMove, start.left + 300, start.top + 90);  // the button is up: no move
+    });
+    app.Then([&] {
+        expectAt(80, 60);
+        EXPECT_EQ(GetCapture(), nullptr);
+        pointer(EventType::MouseDown, start.left + 300, start.top + 75);
+        pointer(EventType::MouseMove, start.left + 350, start.top + 95);
+    });
+    app.Then([&] {
+        expectAt(130, 80);
+        app.Key(VK_ESCAPE);
+    });
+    app.Then([&] {
+        expectAt(80, 60);  // where this drag began
+        EXPECT_NE(platform::win::Find(app.EditorWindow()), nullptr);  // the Esc ended the drag, not the editor
+        app.Key(VK_ESCAPE);
+    });
+    app.Run();
+}
+
 TEST(Help, F1AsksTheHelpEngineForTheActiveDialogAndShowsThePromptOnce) {
     std::vector<std::pair<std::string, DWORD>> calls;
     platform::InstallHelpEngine(std::make_unique<RecordingHelp>(calls));

@@ -86,6 +86,7 @@ public:
     void StartTextInput(NativeId id, const RECT& caret) override;
     void StopTextInput() override;
     void Beep() override;
+    std::optional<POINT> PointerOnScreen() override;
 
     HitArea HitAt(SDL_Window* window, int x, int y);
 

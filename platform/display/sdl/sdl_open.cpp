@@ -39,6 +39,13 @@ int DesktopScale(sdl::Driver driver) {
     return ChooseScale(hints);
 }
 
+// A Wayland compositor can only be there when its socket can be named: by WAYLAND_DISPLAY, or as
+// the default socket in the runtime folder. Without either the Wayland library would only
+// complain on stderr before failing.
+bool WaylandMayRun() {
+    return Environment("XDG_RUNTIME_DIR") || (Environment("WAYLAND_DISPLAY") && Environment("WAYLAND_DISPLAY")->front() == '/');
+}
+
 std::string NoDisplayReason(const std::string& sdlError) {
     const auto x = Environment("DISPLAY");
     const auto wayland = Environment("WAYLAND_DISPLAY");
@@ -73,7 +80,7 @@ std::unique_ptr<Display> OpenSdlDisplay(const std::string& programName, std::str
     // Only drivers that show windows, unless the user names one: otherwise SDL falls back to an
     // invisible one when no display is there, and the program would run unseen.
     const bool driverNamed = Environment("SDL_VIDEODRIVER").has_value();
-    if (!driverNamed) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    if (!driverNamed) SDL_SetHint(SDL_HINT_VIDEODRIVER, WaylandMayRun() ? "x11,wayland" : "x11");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         const std::string sdlError = SDL_GetError();
         error = driverNamed ? "video driver \"" + std::string(*Environment("SDL_VIDEODRIVER")) + "\": " + sdlError

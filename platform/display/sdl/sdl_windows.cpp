@@ -228,7 +228,11 @@ HitArea SdlDisplay::HitAt(SDL_Window* window, int x, int y) {
     // A menu drawn over the caption is the menu's, not a handle to drag the window by.
     if (OverlayAt(id, x, y).second) return HitArea::Client;
     if (!w->params.hitTest) return HitArea::Client;
-    return w->params.hitTest(x, y);
+    const HitArea hit = w->params.hitTest(x, y);
+    // A drag on the caption is the window manager's to carry out; on a bare X server there is
+    // none, and the press goes to the program, which moves the window itself.
+    if (hit == HitArea::Caption && driver_ == Driver::X11 && !x11::WindowManagerRunning(window)) return HitArea::Client;
+    return hit;
 }
 
 void SdlDisplay::Present(NativeId id, const Surface& surface, const RECT& dirty) {
@@ -287,6 +291,13 @@ void SdlDisplay::StartTextInput(NativeId, const RECT& caret) {
 
 void SdlDisplay::StopTextInput() {
     if (SDL_IsTextInputActive()) SDL_StopTextInput();
+}
+
+std::optional<POINT> SdlDisplay::PointerOnScreen() {
+    if (driver_ != Driver::X11) return std::nullopt;  // Wayland tells nobody where the pointer is
+    const auto p = x11::PointerOnScreen(AnySdlWindow());
+    if (!p) return std::nullopt;
+    return POINT{p->x / scale_, p->y / scale_};
 }
 
 void SdlDisplay::Beep() {

@@ -165,6 +165,23 @@ void MapWithoutFocus(SDL_Window* window) {
     XFlush(info.info.x11.display);
 }
 
+std::optional<SDL_Point> PointerOnScreen(SDL_Window* window) {
+    ::Display* display = XDisplayOf(window);
+    if (!display) return std::nullopt;
+    Window root = None, child = None;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned int buttons = 0;
+    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX, &windowY, &buttons)) {
+        return std::nullopt;
+    }
+    return SDL_Point{rootX, rootY};
+}
+
+bool WindowManagerRunning(SDL_Window* window) {
+    ::Display* display = XDisplayOf(window);
+    return display && WindowManagerRunning(display);
+}
+
 void FocusWhenUnmanaged(SDL_Window* window) {
     ::Display* display = XDisplayOf(window);
     if (!display || WindowManagerRunning(display)) return;

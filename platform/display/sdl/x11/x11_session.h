@@ -26,6 +26,13 @@ bool HasBufferedEvents(SDL_Window* window);
 // runs; a menu leaves the keyboard with its owner.
 void MapWithoutFocus(SDL_Window* window);
 
+// Where the pointer is on the window's screen, asked of the server now (SDL's own answer can
+// lag a motion behind).
+std::optional<SDL_Point> PointerOnScreen(SDL_Window* window);
+
+// Whether a window manager runs on the window's screen.
+bool WindowManagerRunning(SDL_Window* window);
+
 // Gives the window the input focus when no window manager runs to do it on activation.
 void FocusWhenUnmanaged(SDL_Window* window);
 
