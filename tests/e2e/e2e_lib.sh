@@ -52,11 +52,14 @@ start_xvfb() {
 #   icewm     Xvfb with icewm
 #   wayland   weston with its X11 backend inside an Xvfb; the program runs natively on Wayland
 #             (further arguments go to weston, e.g. --scale=2)
-# Sets app_env: what `env` needs to start the program on it. $xvfb_screen sets the X screen.
+# Sets app_env: what `env` needs to start the program on it. $xvfb_screen sets the X screen;
+# $before_clients names a command run on the X server before anything connects to it.
 start_server() {
   server=$1
   shift
   start_xvfb
+  # Set up before any client connects (a compositor reads the keyboard map once, at its start).
+  [[ -n "${before_clients:-}" ]] && "$before_clients"
   app_env=()
   case "$server" in
     x11) ;;
