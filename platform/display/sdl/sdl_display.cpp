@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "platform/display/display.h"
+#include "platform/display/sdl/sdl_selections.h"
+#include "platform/display/sdl/sdl_text_input.h"
 
 namespace platform::display {
 
@@ -186,16 +188,10 @@ public:
         return SIZE{r.w / scale_, r.h / scale_};
     }
 
-    std::optional<std::string> ClipboardText() override {
-        if (!SDL_HasClipboardText()) return std::nullopt;
-        char* text = SDL_GetClipboardText();
-        if (!text) return std::nullopt;
-        std::string out(text);
-        SDL_free(text);
-        return out;
-    }
-
-    void SetClipboardText(const std::string& utf8) override { SDL_SetClipboardText(utf8.c_str()); }
+    std::optional<std::string> ClipboardText() override { return ReadSdlClipboard(); }
+    void SetClipboardText(const std::string& utf8) override { WriteSdlClipboard(utf8); }
+    std::optional<std::string> PrimarySelectionText() override { return ReadSdlPrimarySelection(); }
+    void SetPrimarySelectionText(const std::string& utf8) override { WriteSdlPrimarySelection(utf8); }
 
     void StartTextInput(NativeId, const RECT& caret) override {
         SDL_Rect r{caret.left * scale_, caret.top * scale_, (caret.right - caret.left) * scale_, (caret.bottom - caret.top) * scale_};
@@ -282,11 +278,7 @@ private:
                 out.text = e.text.text;
                 return true;
             case SDL_TEXTEDITING:
-                out.type = EventType::Composition;
-                out.window = NativeFromSdl(e.edit.windowID);
-                out.text = e.edit.text;
-                out.compositionCursor = e.edit.start;
-                return true;
+            case SDL_TEXTEDITING_EXT: out.window = NativeFromSdl(TranslateComposition(e, out)); return true;
             case SDL_QUIT:
                 // The session ends or the process was asked to stop: the program ends as if
                 // its windows had been closed.
@@ -345,6 +337,7 @@ int ScaleFactor() {
 
 std::unique_ptr<Display> OpenSdlDisplay(std::string& error) {
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    RequestWholeCompositions();
     // Closing a window is the program's own business (it may be the owner of an open box); a
     // quit comes only from the session or a signal.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
