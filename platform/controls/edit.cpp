@@ -178,6 +178,7 @@ public:
             case WM_LBUTTONDBLCLK: OnLeftDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), false, true); return 0;
             case WM_MOUSEMOVE: OnMouseMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
             case WM_LBUTTONUP: EndMouse(); return 0;
+            case WM_MBUTTONDOWN: OnMiddleDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
             case WM_CAPTURECHANGED:
                 if (reinterpret_cast<HWND>(lParam) != hwnd) EndMouse();
                 return 0;
@@ -529,9 +530,35 @@ private:
         return text && !text->empty();
     }
 
+    // The clipboard gets the box's lines with LF between them, as Linux programs expect; the
+    // box itself keeps CR LF.
     void CopySelection() {
         if (!model_.HasSelection()) return;
-        if (display::Display* d = display::CurrentDisplay()) d->SetClipboardText(EncodeUtf8(model_.SelectedText()));
+        if (display::Display* d = display::CurrentDisplay()) d->SetClipboardText(edit::Utf8ForOtherPrograms(model_.SelectedText()));
+    }
+
+    // What the user selects is offered as the primary selection, as X programs do.
+    void OfferPrimarySelection() {
+        if (!model_.HasSelection()) return;
+        if (display::Display* d = display::CurrentDisplay()) d->SetPrimarySelectionText(edit::Utf8ForOtherPrograms(model_.SelectedText()));
+    }
+
+    // A middle click pastes the primary selection where it points.
+    void OnMiddleDown(int x, int y) {
+        if (HasScrollBar() && RectContains(ScrollBarRect(), x, y)) return;
+        display::Display* d = display::CurrentDisplay();
+        const auto text = d ? d->PrimarySelectionText() : std::nullopt;
+        if (!text || text->empty() || !IsWindow(hwnd_)) return;
+        if (GetFocus() != hwnd_) SetFocus(hwnd_);
+        const std::size_t p = PositionFromPoint(x, y);
+        model_.SetSelection(p, p);
+        const auto insert = edit::PrepareInsertion(*text, model_.Multiline(), model_.Room());
+        if (!insert) {
+            SelectionMoved();
+            Refuse();
+            return;
+        }
+        Edited(model_.ReplaceSelection(*insert));
     }
 
     void RunCommand(Command command, bool extend = false) {
@@ -555,7 +582,10 @@ private:
                 Edited(model_.ReplaceSelection(*insert));
                 return;
             }
-            default: Edited(model_.Apply(command, extend, *this)); return;
+            default:
+                Edited(model_.Apply(command, extend, *this));
+                if (extend || command == Command::SelectAll) OfferPrimarySelection();
+                return;
         }
     }
 
@@ -614,6 +644,7 @@ private:
         if (doubleClick) {
             const auto [s, e] = model_.WordAt(p);
             model_.SetSelection(s, e);
+            OfferPrimarySelection();
         } else {
             model_.SetSelection(shift ? model_.Anchor() : p, p);
             SetCapture(hwnd_);
@@ -639,6 +670,7 @@ private:
 
     void EndMouse() {
         const bool had = selecting_ || pressed_ != ScrollPart::None;
+        if (selecting_) OfferPrimarySelection();
         selecting_ = false;
         if (pressed_ != ScrollPart::None) {
             pressed_ = ScrollPart::None;
@@ -672,6 +704,7 @@ private:
         if (!IsWindow(hwnd_) || chosen == 0) return;
         if (chosen == edit::kSelectAllCommand) {
             model_.SelectAll();
+            OfferPrimarySelection();
             SelectionMoved();
             return;
         }
