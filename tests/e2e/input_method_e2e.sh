@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# Typing Japanese through a real input method (IBus with Anthy, in the script's own X server and
+# session bus) into the balloon text box, each case with a fresh daemon and a fresh program:
+#   1. twelve kana before conversion show whole: with the input method's caret at the end and
+#      at the start, the box shows what it shows for the same text committed, caret in the
+#      same place;
+#   2. after Space the clause under conversion is highlighted, and Right moves the highlight to
+#      the next clause;
+#   3. a composition of two thousand kana, committed, arrives whole, and the box goes on working;
+#   4. the daemon killed in the middle of a composition: the stale composition goes at the next
+#      key, the committed text stays, typing goes on.
+# What the box shows is read from the window's pixels, what it holds from the layer's
+# KOMALORE_TEST_DUMP hook.
+#
+#   input_method_e2e.sh KOMALORE MAKE_DEMO_PAGE OUTPUT_DIR
+set -u
+komalore=$1
+make_demo_page=$2
+out=$3/input-method
+rm -rf "$out" && mkdir -p "$out/drive"
+source "$(dirname "$0")/e2e_lib.sh"
+source "$(dirname "$0")/ibus_session.sh"
+ibus_log="$out/ibus.log"
+
+"$make_demo_page" "$out/drive/img001.BMP" || fail "demo page"
+start_display 161 200
+start_ibus_session "$out" || finish "input method e2e"
+
+# The box's first line of text in the editor window's pixels: the text area right of the scroll
+# bar, x 522..611, the glyph rows y 36..47; the composition's underline is row 48.
+line_crop=90x12+522+36
+underline_crop=90x1+522+48
+
+shot() {
+  local w
+  w=$(find_window Komalore) && timeout 10 import -window "$w" "$1" 2>/dev/null
+}
+
+# How many pixels of the first line differ between two screenshots.
+line_difference() {
+  convert "$1" -crop $line_crop +repage "$1.line.png"
+  convert "$2" -crop $line_crop +repage "$2.line.png"
+  compare -metric AE "$1.line.png" "$2.line.png" null: 2>&1 | cut -d' ' -f1
+}
+
+# Dark pixels on the underline row, and pixels of the highlight colour in the first line.
+underline_pixels() {
+  convert "$1" -crop $underline_crop +repage -colorspace gray -threshold 50% -negate -format '%[fx:round(mean*w*h)]' info:
+}
+highlight_columns() {
+  # "first last" of the columns holding the highlight colour, or nothing.
+  convert "$1" -crop $line_crop +repage txt:- |
+    awk -F'[,:]' '/#0A246A/ { x = $1 + 0; if (first == "" || x < first) first = x; if (x > last) last = x }
+                  END { if (first != "") print first, last }'
+}
+
+# Takes screenshots into $1 until the underline row shows (want=shown) or doesn't (want=gone),
+# up to 30 s: the input method answers keys in its own time.
+wait_underline() {
+  local file=$1 want=$2 deadline=$((SECONDS + 30)) n
+  while ((SECONDS < deadline)); do
+    shot "$file" && n=$(underline_pixels "$file") || n=-1
+    # One kana's underline is about 11 pixels long.
+    [[ $want == shown && $n -ge 8 ]] && return 0
+    [[ $want == gone && $n -ge 0 && $n -le 2 ]] && return 0
+    sleep 0.3
+  done
+  fail "$file: the composition's underline is not $want after 30 s"
+  return 1
+}
+
+# Starts the program for case $1 with a fresh input method, clicks into the text box and turns
+# kana input on. One kana typed and taken back shows the engine answering before the case
+# types: SDL gives the input method 300 ms for a key and then types it itself as well, which
+# an engine still loading its dictionary can take.
+start_case() {
+  case_name=$1
+  dump="$out/$case_name-dump.txt"
+  rm -f "$dump"
+  restart_ibus || return 1
+  start_editor "$out/$case_name-stdout.txt" "$out/$case_name-stderr.txt" \
+    KOMALORE_TEST_DUMP="$dump" KOMALORE_DRIVE_C="$out/drive" "$komalore" || { fail "$case_name: no editor window"; return 1; }
+  sleep 0.5
+  window=$(find_window Komalore)
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window" >/dev/null 2>&1
+  xdotool mousemove --window "$window" 568 129 click 1
+  sleep 0.3
+  xdotool key ctrl+j
+  sleep 0.3
+  xdotool type a
+  wait_underline "$out/$case_name-probe.png" shown || return 1
+  xdotool key BackSpace
+  wait_underline "$out/$case_name-probe.png" gone || return 1
+}
+
+end_case() {
+  xdotool key Escape
+  wait_exit $app 100
+  wait $app
+  local status=$?
+  [[ $status -eq 0 ]] || fail "$case_name: exit status $status (stderr: $(cat "$out/$case_name-stderr.txt"))"
+}
+
+dumped_text() { grep '^1009 ' "$dump" 2>/dev/null | cut -d' ' -f2; }
+
+# わたしはにほんごをはなす in code page 932.
+kana_hex=82ed82bd82b582cd82c982d982f182b282f082cd82c882b7
+
+# 1. The whole composition.
+if start_case whole; then
+  xdotool type --delay 150 watashihanihongowohanasu
+  wait_underline "$out/whole-composed-end.png" shown
+  xdotool key --delay 150 Left Left Left Left Left Left Left Left Left Left Left Left
+  sleep 1
+  shot "$out/whole-composed-start.png"
+  xdotool key Return
+  wait_underline "$out/whole-committed-end.png" gone
+  xdotool key --delay 150 Left Left Left Left Left Left Left Left Left Left Left Left
+  sleep 1
+  shot "$out/whole-committed-start.png"
+  end_case
+  [[ "$(dumped_text)" == "$kana_hex" ]] || fail "whole: the box held '$(dumped_text)', expected '$kana_hex'"
+  # The caret's column may blink between two screenshots: up to 12 pixels may differ.
+  d=$(line_difference "$out/whole-composed-end.png" "$out/whole-committed-end.png")
+  [[ $d -le 12 ]] || fail "whole: the composition's end differs from the committed text's in $d pixels"
+  d=$(line_difference "$out/whole-composed-start.png" "$out/whole-committed-start.png")
+  [[ $d -le 12 ]] || fail "whole: the composition's start differs from the committed text's in $d pixels"
+  d=$(line_difference "$out/whole-composed-end.png" "$out/whole-composed-start.png")
+  [[ $d -gt 100 ]] || fail "whole: the box did not scroll to the composition's start ($d pixels differ)"
+fi
+
+# 2. The clause under conversion.
+if start_case clause; then
+  xdotool type --delay 150 watashihanihongowohanasu
+  wait_underline "$out/clause-typed.png" shown
+  xdotool key space
+  sleep 1.5
+  shot "$out/clause-first.png"
+  xdotool key Right
+  sleep 1
+  shot "$out/clause-second.png"
+  read -r first_left first_right <<<"$(highlight_columns "$out/clause-first.png")"
+  read -r second_left second_right <<<"$(highlight_columns "$out/clause-second.png")"
+  if [[ -z "${first_left:-}" || -z "${second_left:-}" ]]; then
+    fail "clause: no highlighted clause (after Space: '${first_left:-}', after Right: '${second_left:-}')"
+  else
+    # The next clause starts where the first ended (the caret stands on its first column).
+    ((second_left >= first_right)) || fail "clause: the highlight did not move right ($first_left-$first_right, then $second_left-$second_right)"
+  fi
+  xdotool key Return
+  wait_underline "$out/clause-committed.png" gone
+  [[ -z "$(highlight_columns "$out/clause-committed.png")" ]] || fail "clause: a highlight stayed after the commit"
+  end_case
+  got=$(dumped_text)
+  [[ -n "$got" && "$got" != "$kana_hex" ]] || fail "clause: the box held '$got', expected the converted text"
+fi
+
+# 3. Two thousand kana in one composition.
+if start_case long; then
+  xdotool type --delay 5 "$(printf 'a%.0s' $(seq 2000))"
+  wait_underline "$out/long-composed.png" shown
+  xdotool key Return
+  wait_underline "$out/long-committed.png" gone
+  # Still working: Backspace takes back one character, and typing goes on.
+  xdotool key ctrl+j
+  sleep 0.3
+  xdotool key BackSpace
+  xdotool type --delay 100 ok
+  sleep 1
+  end_case
+  expected=$(printf '82a0%.0s' $(seq 1999))6f6b
+  got=$(dumped_text)
+  [[ "$got" == "$expected" ]] || fail "long: the box held ${#got} hex digits ('${got:0:16}...${got: -16}'), expected ${#expected}"
+fi
+
+# 4. The daemon killed in the middle of a composition.
+if start_case killed; then
+  xdotool type --delay 150 nihon
+  xdotool key space
+  sleep 0.5
+  xdotool key Return
+  wait_underline "$out/killed-committed.png" gone
+  xdotool type --delay 150 go
+  wait_underline "$out/killed-composing.png" shown
+  kill_ibus_daemon
+  sleep 0.5
+  # The keyboard types directly now; the first key drops the stale composition.
+  xdotool type --delay 150 xyz
+  xdotool key --delay 150 BackSpace BackSpace BackSpace
+  sleep 1
+  shot "$out/killed-after.png"
+  d=$(line_difference "$out/killed-committed.png" "$out/killed-after.png")
+  [[ $d -le 12 ]] || fail "killed: the box shows something else than its committed text ($d pixels differ)"
+  xdotool type --delay 150 ab
+  sleep 0.5
+  end_case
+  # 日本 from the input method, "ab" from the keyboard.
+  [[ "$(dumped_text)" == 93fa967b6162 ]] || fail "killed: the box held '$(dumped_text)', expected '93fa967b6162'"
+fi
+
+finish "input method e2e"
