@@ -20,28 +20,12 @@ out=$3/input-method
 rm -rf "$out" && mkdir -p "$out/drive"
 source "$(dirname "$0")/e2e_lib.sh"
 source "$(dirname "$0")/ibus_session.sh"
+source "$(dirname "$0")/text_box_lib.sh"
 ibus_log="$out/ibus.log"
 
 "$make_demo_page" "$out/drive/img001.BMP" || fail "demo page"
 start_display 161 200
 start_ibus_session "$out" || finish "input method e2e"
-
-# The box's first line of text in the editor window's pixels: the text area right of the scroll
-# bar, x 522..611, the glyph rows y 36..47; the composition's underline is row 48.
-line_crop=90x12+522+36
-underline_crop=90x1+522+48
-
-shot() {
-  local w
-  w=$(find_window Komalore) && timeout 10 import -window "$w" "$1" 2>/dev/null
-}
-
-# How many pixels of the first line differ between two screenshots.
-line_difference() {
-  convert "$1" -crop $line_crop +repage "$1.line.png"
-  convert "$2" -crop $line_crop +repage "$2.line.png"
-  compare -metric AE "$1.line.png" "$2.line.png" null: 2>&1 | cut -d' ' -f1
-}
 
 # Dark pixels on the underline row, and pixels of the highlight colour in the first line.
 underline_pixels() {
@@ -49,7 +33,7 @@ underline_pixels() {
 }
 highlight_columns() {
   # "first last" of the columns holding the highlight colour, or nothing.
-  convert "$1" -crop $line_crop +repage txt:- |
+  convert "$1" -crop $first_line_crop +repage txt:- |
     awk -F'[,:]' '/#0A246A/ { x = $1 + 0; if (first == "" || x < first) first = x; if (x > last) last = x }
                   END { if (first != "") print first, last }'
 }
@@ -83,7 +67,7 @@ start_case() {
   sleep 0.5
   window=$(find_window Komalore)
   xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window" >/dev/null 2>&1
-  xdotool mousemove --window "$window" 568 129 click 1
+  click_text_box
   sleep 0.3
   xdotool key ctrl+j
   sleep 0.3
@@ -101,8 +85,6 @@ end_case() {
   [[ $status -eq 0 ]] || fail "$case_name: exit status $status (stderr: $(cat "$out/$case_name-stderr.txt"))"
 }
 
-dumped_text() { grep '^1009 ' "$dump" 2>/dev/null | cut -d' ' -f2; }
-
 # わたしはにほんごをはなす in code page 932.
 kana_hex=82ed82bd82b582cd82c982d982f182b282f082cd82c882b7
 
@@ -119,7 +101,7 @@ if start_case whole; then
   sleep 1
   shot "$out/whole-committed-start.png"
   end_case
-  [[ "$(dumped_text)" == "$kana_hex" ]] || fail "whole: the box held '$(dumped_text)', expected '$kana_hex'"
+  [[ "$(dumped_text "$dump")" == "$kana_hex" ]] || fail "whole: the box held '$(dumped_text "$dump")', expected '$kana_hex'"
   # The caret's column may blink between two screenshots: up to 12 pixels may differ.
   d=$(line_difference "$out/whole-composed-end.png" "$out/whole-committed-end.png")
   [[ $d -le 12 ]] || fail "whole: the composition's end differs from the committed text's in $d pixels"
@@ -151,7 +133,7 @@ if start_case clause; then
   wait_underline "$out/clause-committed.png" gone
   [[ -z "$(highlight_columns "$out/clause-committed.png")" ]] || fail "clause: a highlight stayed after the commit"
   end_case
-  got=$(dumped_text)
+  got=$(dumped_text "$dump")
   [[ -n "$got" && "$got" != "$kana_hex" ]] || fail "clause: the box held '$got', expected the converted text"
 fi
 
@@ -169,7 +151,7 @@ if start_case long; then
   sleep 1
   end_case
   expected=$(printf '82a0%.0s' $(seq 1999))6f6b
-  got=$(dumped_text)
+  got=$(dumped_text "$dump")
   [[ "$got" == "$expected" ]] || fail "long: the box held ${#got} hex digits ('${got:0:16}...${got: -16}'), expected ${#expected}"
 fi
 
@@ -195,7 +177,7 @@ if start_case killed; then
   sleep 0.5
   end_case
   # 日本 from the input method, "ab" from the keyboard.
-  [[ "$(dumped_text)" == 93fa967b6162 ]] || fail "killed: the box held '$(dumped_text)', expected '93fa967b6162'"
+  [[ "$(dumped_text "$dump")" == 93fa967b6162 ]] || fail "killed: the box held '$(dumped_text "$dump")', expected '93fa967b6162'"
 fi
 
 finish "input method e2e"
