@@ -33,13 +33,6 @@ EOF
 
 start_display 241 280
 
-offer_clipboard() {
-  printf '%b' "$1" | xclip -quiet -loops 1 -selection clipboard -target UTF8_STRING >/dev/null 2>&1 &
-  offer=$!
-  sleep 0.3
-}
-end_offer() { kill "$offer" 2>/dev/null; wait "$offer" 2>/dev/null; }
-
 # "WxH+X+Y count" of the pixels that differ between two screenshots, inside region $3.
 difference_box() {
   convert "$1" "$2" -compose difference -composite -crop "$3" +repage -colorspace gray -threshold 8% "$out/difference.png"
@@ -62,7 +55,7 @@ else
   sleep 0.3
   shot "$out/box-empty.png"
   click_text_box
-  offer_clipboard '\xf0\xa0\xae\xb7'
+  offer clipboard '\xf0\xa0\xae\xb7' UTF8_STRING
   xdotool key ctrl+v
   sleep 0.3
   end_offer
@@ -84,7 +77,7 @@ else
   # The lettering: U+E000 in the box, Font Size -50, placed in the first panel's clear part,
   # pictured with the overlay on and off.
   click_text_box
-  offer_clipboard '\xee\x80\x80'
+  offer clipboard '\xee\x80\x80' UTF8_STRING
   xdotool key ctrl+a ctrl+v
   sleep 0.3
   end_offer

@@ -39,9 +39,11 @@ highlight_columns() {
 }
 
 # Takes screenshots into $1 until the underline row shows (want=shown) or doesn't (want=gone),
-# up to 30 s: the input method answers keys in its own time.
+# up to $3 seconds (30 by default): the input method answers keys in its own time, and SDL
+# takes in every key queued before the program sees the first composition.
 wait_underline() {
-  local file=$1 want=$2 deadline=$((SECONDS + 30)) n
+  local file=$1 want=$2 limit=${3:-30} n
+  local deadline=$((SECONDS + limit))
   while ((SECONDS < deadline)); do
     shot "$file" && n=$(underline_pixels "$file") || n=-1
     # One kana's underline is about 11 pixels long.
@@ -49,7 +51,7 @@ wait_underline() {
     [[ $want == gone && $n -ge 0 && $n -le 2 ]] && return 0
     sleep 0.3
   done
-  fail "$file: the composition's underline is not $want after 30 s"
+  fail "$file: the composition's underline is not $want after $limit s"
   return 1
 }
 
@@ -126,8 +128,10 @@ if start_case clause; then
   if [[ -z "${first_left:-}" || -z "${second_left:-}" ]]; then
     fail "clause: no highlighted clause (after Space: '${first_left:-}', after Right: '${second_left:-}')"
   else
-    # The next clause starts where the first ended (the caret stands on its first column).
-    ((second_left >= first_right)) || fail "clause: the highlight did not move right ($first_left-$first_right, then $second_left-$second_right)"
+    # The highlight moved to the next clause, on the right. The box may scroll a little to show
+    # the whole of it, so the new clause can start a few pixels left of the old one's end.
+    ((second_left > first_left && second_right > first_right)) ||
+      fail "clause: the highlight did not move right ($first_left-$first_right, then $second_left-$second_right)"
   fi
   xdotool key Return
   wait_underline "$out/clause-committed.png" gone
@@ -140,9 +144,9 @@ fi
 # 3. Two thousand kana in one composition.
 if start_case long; then
   xdotool type --delay 5 "$(printf 'a%.0s' $(seq 2000))"
-  wait_underline "$out/long-composed.png" shown
+  wait_underline "$out/long-composed.png" shown 120
   xdotool key Return
-  wait_underline "$out/long-committed.png" gone
+  wait_underline "$out/long-committed.png" gone 120
   # Still working: Backspace takes back one character, and typing goes on.
   xdotool key ctrl+j
   sleep 0.3

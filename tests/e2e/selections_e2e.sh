@@ -20,15 +20,6 @@ source "$(dirname "$0")/text_box_lib.sh"
 "$make_demo_page" "$out/drive/img001.BMP" || fail "demo page"
 start_display 201 240
 
-# Offers $2 (bytes) as selection $1 with target $3 until one program has taken it, in the
-# background; the process id goes to $offer.
-offer() {
-  printf '%b' "$2" | xclip -quiet -loops 1 -selection "$1" -target "$3" >/dev/null 2>&1 &
-  offer=$!
-  sleep 0.3
-}
-end_offer() { kill "$offer" 2>/dev/null; wait "$offer" 2>/dev/null; }
-
 start_editor "$out/stdout.txt" "$out/stderr.txt" KOMALORE_TEST_DUMP="$dump" KOMALORE_DRIVE_C="$out/drive" "$komalore"
 if [[ -z "$window" ]]; then
   fail "the editor window did not appear"

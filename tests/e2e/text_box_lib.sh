@@ -30,3 +30,12 @@ click_text_box() {
 
 # The code page 932 bytes (hex) the text box held when the program ended.
 dumped_text() { grep '^1009 ' "$1" 2>/dev/null | cut -d' ' -f2; }
+
+# Offers bytes $2 (printf %b escapes) as selection $1 (primary or clipboard) with target $3, in
+# the background until one program has taken them; the process id goes to $offer.
+offer() {
+  printf '%b' "$2" | xclip -quiet -loops 1 -selection "$1" -target "$3" >/dev/null 2>&1 &
+  offer=$!
+  sleep 0.3
+}
+end_offer() { kill "$offer" 2>/dev/null; wait "$offer" 2>/dev/null; }

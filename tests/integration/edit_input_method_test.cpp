@@ -9,6 +9,7 @@
 #include "platform/base/codepage.h"
 #include "platform/gdi/gdi_internal.h"
 #include "res/resource.h"
+#include "tests/support/edit_box_support.h"
 #include "tests/support/headless_app.h"
 
 using komalore_test::HeadlessApp;
@@ -50,14 +51,7 @@ int WidthOf(HWND hwnd, const char* utf8) {
     return size.cx;
 }
 
-int LineHeightOf(HWND hwnd) {
-    HDC dc = GetDC(hwnd);
-    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
-    TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    ReleaseDC(hwnd, dc);
-    return tm.tmHeight;
-}
+int LineHeightOf(HWND hwnd) { return komalore_test::FontMetricsOf(hwnd).tmHeight; }
 
 // The input method's caret rectangle in the box's client coordinates.
 RECT ImeCaret(HeadlessApp& app, HWND box) {
@@ -223,7 +217,7 @@ TEST(EditInputMethod, AnInputMethodThatGoesAwayLeavesTheBoxWorking) {
         app.Key('A', false, true);
     });
     app.Then([&] {
-        HWND box = app.Control(IDC_TEXT);
+        EXPECT_EQ(komalore_test::Selection(app.Control(IDC_TEXT)), (std::pair<DWORD, DWORD>{0, 5}));
         EXPECT_EQ(platform::win::CurrentComposition().text, U"に");
         EndComposition(app);
         app.Key(VK_ESCAPE);

@@ -7,27 +7,18 @@
 
 #include "platform/base/codepage.h"
 #include "res/resource.h"
+#include "tests/support/edit_box_support.h"
 #include "tests/support/headless_app.h"
 
 using komalore_test::HeadlessApp;
+using komalore_test::RawText;
+using komalore_test::Selection;
 using komalore_test::TemporaryDrive;
 using platform::display::Event;
 using platform::display::EventType;
 using platform::display::MouseButton;
 
 namespace {
-
-std::string RawText(HWND hwnd) {
-    std::string buffer(static_cast<std::size_t>(GetWindowTextLengthA(hwnd)) + 1, '\0');
-    buffer.resize(static_cast<std::size_t>(GetWindowTextA(hwnd, buffer.data(), static_cast<int>(buffer.size()))));
-    return buffer;
-}
-
-std::pair<DWORD, DWORD> Selection(HWND hwnd) {
-    DWORD start = 0, end = 0;
-    SendMessageA(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    return {start, end};
-}
 
 RECT ClientOf(HWND hwnd) {
     RECT r;
@@ -157,12 +148,7 @@ TEST(EditSelections, AMiddleClickPastesThePrimarySelectionAtTheClick) {
     auto top = [&] { return app.Control(IDC_TOP); };
     int lineHeight = 0;
     app.Then([&] {
-        HDC dc = GetDC(text());
-        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(text(), WM_GETFONT, 0, 0)));
-        TEXTMETRICA tm{};
-        GetTextMetricsA(dc, &tm);
-        ReleaseDC(text(), dc);
-        lineHeight = tm.tmHeight;
+        lineHeight = komalore_test::FontMetricsOf(text()).tmHeight;
         SetWindowTextA(text(), "abc\r\ndef");
         SetFocus(top());
         SetPrimary(app, "1\n2");

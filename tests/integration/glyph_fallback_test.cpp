@@ -11,6 +11,7 @@
 #include "platform/gdi/font_engine.h"
 #include "platform/gdi/gdi_internal.h"
 #include "tests/support/bmp_builder.h"
+#include "tests/support/edit_box_support.h"
 #include "tests/support/page_test_support.h"
 #include "tests/support/test_font.h"
 
@@ -55,11 +56,7 @@ InkMask InkOf(int width, int height, platform::Pixel background, PixelOf pixelAt
 // The text box's first line, its text area only (clear of the scroll bar on the left and of
 // the border).
 InkMask FirstLineInk(HWND box) {
-    HDC dc = GetDC(box);
-    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(box, WM_GETFONT, 0, 0)));
-    TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    ReleaseDC(box, dc);
+    const TEXTMETRICA tm = FontMetricsOf(box);
     const SIZE size = ClientSize(box);
     const platform::Pixel background = HeadlessApp::PixelAt(box, size.cx - 2, 1 + tm.tmHeight / 2);
     return InkOf(size.cx - 20, tm.tmHeight, background,
@@ -85,11 +82,7 @@ TEST(GlyphFallback, TheTextBoxDrawsACharacterItsFaceLacks) {
     int em = 0;
     app.Then([&] {
         HWND box = app.Control(IDC_TEXT);
-        HDC dc = GetDC(box);
-        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(box, WM_GETFONT, 0, 0)));
-        TEXTMETRICA tm{};
-        GetTextMetricsA(dc, &tm);
-        ReleaseDC(box, dc);
+        const TEXTMETRICA tm = FontMetricsOf(box);
         em = tm.tmHeight - tm.tmInternalLeading;
         SetFocus(box);
         app.Type("𠮷");
