@@ -55,10 +55,28 @@ wait_underline() {
   return 1
 }
 
+# Dark pixels in the first line of text (its underline row included); the caret of an empty
+# box stands right of it.
+first_line_ink() {
+  convert "$1" -crop 90x13+522+36 +repage -colorspace gray -threshold 50% -negate -format '%[fx:round(mean*w*h)]' info:
+}
+
+wait_first_line_blank() {
+  local deadline=$((SECONDS + 30)) n
+  while ((SECONDS < deadline)); do
+    shot "$1" && n=$(first_line_ink "$1") || n=-1
+    [[ $n == 0 ]] && return 0
+    sleep 0.3
+  done
+  fail "$1: the text box is not empty after 30 s"
+  return 1
+}
+
 # Starts the program for case $1 with a fresh input method, clicks into the text box and turns
-# kana input on. One kana typed and taken back shows the engine answering before the case
-# types: SDL gives the input method 300 ms for a key and then types it itself as well, which
-# an engine still loading its dictionary can take.
+# kana input on. SDL gives the input method 300 ms to answer a key and otherwise types the key
+# itself as well (while the input method still takes it); a fresh engine can be that slow with
+# its first keys, more so on a loaded machine. So a first "a" wakes it, Backspaces take back
+# whatever that made, and a second "a" must then show as a composition, and go again.
 start_case() {
   case_name=$1
   dump="$out/$case_name-dump.txt"
@@ -72,11 +90,23 @@ start_case() {
   click_text_box
   sleep 0.3
   xdotool key ctrl+j
-  sleep 0.3
+  sleep 0.5
   xdotool type a
-  wait_underline "$out/$case_name-probe.png" shown || return 1
+  sleep 1.5
+  xdotool key --delay 300 BackSpace BackSpace BackSpace
+  wait_first_line_blank "$out/$case_name-awake.png" || { abandon_case; return 1; }
+  xdotool type a
+  wait_underline "$out/$case_name-probe.png" shown || { abandon_case; return 1; }
   xdotool key BackSpace
-  wait_underline "$out/$case_name-probe.png" gone || return 1
+  wait_underline "$out/$case_name-probe.png" gone || { abandon_case; return 1; }
+}
+
+# A case that can't go on: its program is stopped, so that the next case finds only its own
+# window.
+abandon_case() {
+  kill "$app" 2>/dev/null
+  wait_exit "$app" 50
+  wait "$app" 2>/dev/null
 }
 
 end_case() {
