@@ -251,7 +251,9 @@ void HandleComposition(const display::Event& ev) {
 
 // An input method that holds a composition takes every key that could change it. When such a
 // key reaches the program anyway, the input method has gone (its daemon ended) and will never
-// end the composition itself: it is dropped, so that the box shows its own text again.
+// end the composition itself: it is dropped, so that the box shows its own text again. (SDL
+// also hands on a key the input method didn't answer within 300 ms, on a loaded machine; the
+// input method's next update then shows the composition again.)
 bool KeyShowsInputMethodGone(const display::Event& ev) {
     if (ev.type != display::EventType::KeyDown || ev.ctrl || ev.alt) return false;
     switch (ev.vk) {

@@ -38,16 +38,17 @@ highlight_columns() {
                   END { if (first != "") print first, last }'
 }
 
-# Takes screenshots into $1 until the underline row shows (want=shown) or doesn't (want=gone),
-# up to $3 seconds (30 by default): the input method answers keys in its own time, and SDL
-# takes in every key queued before the program sees the first composition.
+# Takes screenshots into $1 until the underline row shows (want=shown: at least $4 pixels, 8 by
+# default) or doesn't (want=gone), up to $3 seconds (30 by default): the input method answers
+# keys in its own time, and SDL takes in every key queued before the program sees the first
+# composition.
 wait_underline() {
-  local file=$1 want=$2 limit=${3:-30} n
+  local file=$1 want=$2 limit=${3:-30} least=${4:-8} n
   local deadline=$((SECONDS + limit))
   while ((SECONDS < deadline)); do
     shot "$file" && n=$(underline_pixels "$file") || n=-1
-    # One kana's underline is about 11 pixels long.
-    [[ $want == shown && $n -ge 8 ]] && return 0
+    # One kana's underline is about 11 pixels long, a Latin letter's (romaji not yet a kana) 5.
+    [[ $want == shown && $n -ge $least ]] && return 0
     [[ $want == gone && $n -ge 0 && $n -le 2 ]] && return 0
     sleep 0.3
   done
@@ -61,22 +62,53 @@ first_line_ink() {
   convert "$1" -crop 90x13+522+36 +repage -colorspace gray -threshold 50% -negate -format '%[fx:round(mean*w*h)]' info:
 }
 
-wait_first_line_blank() {
-  local deadline=$((SECONDS + 30)) n
-  while ((SECONDS < deadline)); do
+# Backspace until the first line is empty: a composition goes first, then typed text.
+empty_text_box() {
+  local _ n
+  for _ in $(seq 20); do
     shot "$1" && n=$(first_line_ink "$1") || n=-1
     [[ $n == 0 ]] && return 0
-    sleep 0.3
+    xdotool key BackSpace
+    sleep 0.5
   done
-  fail "$1: the text box is not empty after 30 s"
+  fail "$1: the text box is not empty after 20 Backspaces"
   return 1
 }
 
+# Turns kana input on and sees an "a" become a composition, then empties the box again. A fresh
+# engine misses Ctrl+J while it is still starting, and SDL gives the input method 300 ms for a
+# key before it types the key itself as well (the input method taking it all the same): an "a"
+# that shows as typed text for 5 s means kana input is off, and Ctrl+J is pressed again.
+turn_kana_on() {
+  local attempt deadline n composing
+  for attempt in 1 2 3 4; do
+    xdotool key ctrl+j
+    sleep 1
+    xdotool type a
+    composing=no
+    deadline=$((SECONDS + 5))
+    while ((SECONDS < deadline)); do
+      shot "$out/$case_name-probe.png" && n=$(underline_pixels "$out/$case_name-probe.png") || n=0
+      ((n >= 8)) && { composing=yes; break; }
+      sleep 0.3
+    done
+    empty_text_box "$out/$case_name-emptied.png" || return 1
+    [[ $composing == yes ]] && return 0
+  done
+  fail "$case_name: kana input did not come on"
+  return 1
+}
+
+# Types $1: its first key alone until it shows as a composition (an engine starting a new
+# composition is at its slowest), then the rest with $2 ms between keys.
+compose() {
+  xdotool type "${1:0:1}"
+  wait_underline "$out/$case_name-first-key.png" shown 30 3
+  xdotool type --delay "$2" "${1:1}"
+}
+
 # Starts the program for case $1 with a fresh input method, clicks into the text box and turns
-# kana input on. SDL gives the input method 300 ms to answer a key and otherwise types the key
-# itself as well (while the input method still takes it); a fresh engine can be that slow with
-# its first keys, more so on a loaded machine. So a first "a" wakes it, Backspaces take back
-# whatever that made, and a second "a" must then show as a composition, and go again.
+# kana input on.
 start_case() {
   case_name=$1
   dump="$out/$case_name-dump.txt"
@@ -89,16 +121,7 @@ start_case() {
   xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window" >/dev/null 2>&1
   click_text_box
   sleep 0.3
-  xdotool key ctrl+j
-  sleep 0.5
-  xdotool type a
-  sleep 1.5
-  xdotool key --delay 300 BackSpace BackSpace BackSpace
-  wait_first_line_blank "$out/$case_name-awake.png" || { abandon_case; return 1; }
-  xdotool type a
-  wait_underline "$out/$case_name-probe.png" shown || { abandon_case; return 1; }
-  xdotool key BackSpace
-  wait_underline "$out/$case_name-probe.png" gone || { abandon_case; return 1; }
+  turn_kana_on || { abandon_case; return 1; }
 }
 
 # A case that can't go on: its program is stopped, so that the next case finds only its own
@@ -122,7 +145,7 @@ kana_hex=82ed82bd82b582cd82c982d982f182b282f082cd82c882b7
 
 # 1. The whole composition.
 if start_case whole; then
-  xdotool type --delay 150 watashihanihongowohanasu
+  compose watashihanihongowohanasu 150
   wait_underline "$out/whole-composed-end.png" shown
   xdotool key --delay 150 Left Left Left Left Left Left Left Left Left Left Left Left
   sleep 1
@@ -145,7 +168,7 @@ fi
 
 # 2. The clause under conversion.
 if start_case clause; then
-  xdotool type --delay 150 watashihanihongowohanasu
+  compose watashihanihongowohanasu 150
   wait_underline "$out/clause-typed.png" shown
   xdotool key space
   sleep 1.5
@@ -173,7 +196,7 @@ fi
 
 # 3. Two thousand kana in one composition.
 if start_case long; then
-  xdotool type --delay 5 "$(printf 'a%.0s' $(seq 2000))"
+  compose "$(printf 'a%.0s' $(seq 2000))" 5
   wait_underline "$out/long-composed.png" shown 120
   xdotool key Return
   wait_underline "$out/long-committed.png" gone 120
@@ -191,12 +214,12 @@ fi
 
 # 4. The daemon killed in the middle of a composition.
 if start_case killed; then
-  xdotool type --delay 150 nihon
+  compose nihon 150
   xdotool key space
   sleep 0.5
   xdotool key Return
   wait_underline "$out/killed-committed.png" gone
-  xdotool type --delay 150 go
+  compose go 150
   wait_underline "$out/killed-composing.png" shown
   kill_ibus_daemon
   sleep 0.5
