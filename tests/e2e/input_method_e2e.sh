@@ -56,6 +56,25 @@ wait_underline() {
   return 1
 }
 
+# Screenshots into $1 until the first line has stayed the same (but for the caret's blinking
+# column) for four looks 0.4 s apart, up to 30 s: the input method and the program catch up with
+# the keys in their own time, later still on a loaded machine.
+settle() {
+  local deadline=$((SECONDS + 30)) same=0 d
+  shot "$1"
+  cp "$1" "$1.before.png" 2>/dev/null
+  while ((SECONDS < deadline)); do
+    sleep 0.4
+    shot "$1" || continue
+    d=$(line_difference "$1.before.png" "$1")
+    if [[ $d -le 12 ]]; then same=$((same + 1)); else same=0; fi
+    ((same >= 4)) && return 0
+    cp "$1" "$1.before.png"
+  done
+  fail "$1: the text box did not settle within 30 s"
+  return 1
+}
+
 # Dark pixels in the first line of text (its underline row included); the caret of an empty
 # box stands right of it.
 first_line_ink() {
@@ -146,15 +165,14 @@ kana_hex=82ed82bd82b582cd82c982d982f182b282f082cd82c882b7
 # 1. The whole composition.
 if start_case whole; then
   compose watashihanihongowohanasu 150
-  wait_underline "$out/whole-composed-end.png" shown
+  settle "$out/whole-composed-end.png"
   xdotool key --delay 150 Left Left Left Left Left Left Left Left Left Left Left Left
-  sleep 1
-  shot "$out/whole-composed-start.png"
+  settle "$out/whole-composed-start.png"
   xdotool key Return
   wait_underline "$out/whole-committed-end.png" gone
+  settle "$out/whole-committed-end.png"
   xdotool key --delay 150 Left Left Left Left Left Left Left Left Left Left Left Left
-  sleep 1
-  shot "$out/whole-committed-start.png"
+  settle "$out/whole-committed-start.png"
   end_case
   [[ "$(dumped_text "$dump")" == "$kana_hex" ]] || fail "whole: the box held '$(dumped_text "$dump")', expected '$kana_hex'"
   # The caret's column may blink between two screenshots: up to 12 pixels may differ.
@@ -171,11 +189,9 @@ if start_case clause; then
   compose watashihanihongowohanasu 150
   wait_underline "$out/clause-typed.png" shown
   xdotool key space
-  sleep 1.5
-  shot "$out/clause-first.png"
+  settle "$out/clause-first.png"
   xdotool key Right
-  sleep 1
-  shot "$out/clause-second.png"
+  settle "$out/clause-second.png"
   read -r first_left first_right <<<"$(highlight_columns "$out/clause-first.png")"
   read -r second_left second_right <<<"$(highlight_columns "$out/clause-second.png")"
   if [[ -z "${first_left:-}" || -z "${second_left:-}" ]]; then
@@ -219,6 +235,7 @@ if start_case killed; then
   sleep 0.5
   xdotool key Return
   wait_underline "$out/killed-committed.png" gone
+  settle "$out/killed-committed.png"
   compose go 150
   wait_underline "$out/killed-composing.png" shown
   kill_ibus_daemon
@@ -226,8 +243,7 @@ if start_case killed; then
   # The keyboard types directly now; the first key drops the stale composition.
   xdotool type --delay 150 xyz
   xdotool key --delay 150 BackSpace BackSpace BackSpace
-  sleep 1
-  shot "$out/killed-after.png"
+  settle "$out/killed-after.png"
   d=$(line_difference "$out/killed-committed.png" "$out/killed-after.png")
   [[ $d -le 12 ]] || fail "killed: the box shows something else than its committed text ($d pixels differ)"
   xdotool type --delay 150 ab
