@@ -3,7 +3,7 @@
 # they are missing. Uses sudo when not run as root.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev libfribidi-dev libpng-dev
+packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libwayland-dev libfreetype-dev libfontconfig-dev libfribidi-dev libpng-dev
           fonts-ipafont-gothic)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick

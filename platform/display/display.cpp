@@ -1,5 +1,7 @@
 #include "platform/display/display.h"
 
+#include <algorithm>
+
 namespace platform::display {
 
 namespace {
@@ -9,7 +11,22 @@ std::unique_ptr<Display>& Slot() {
     return display;
 }
 
+std::vector<WaitSource*>& SourceList() {
+    static std::vector<WaitSource*> sources;
+    return sources;
+}
+
 }  // namespace
+
+void AddWaitSource(WaitSource* source) {
+    if (source && std::find(SourceList().begin(), SourceList().end(), source) == SourceList().end()) {
+        SourceList().push_back(source);
+    }
+}
+
+void RemoveWaitSource(WaitSource* source) { std::erase(SourceList(), source); }
+
+const std::vector<WaitSource*>& WaitSources() { return SourceList(); }
 
 Display* CurrentDisplay() { return Slot().get(); }
 void InstallDisplay(std::unique_ptr<Display> display) { Slot() = std::move(display); }

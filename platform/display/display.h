@@ -9,7 +9,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
+
+#include <poll.h>
 
 #include "platform/base/windef.h"
 #include "platform/gdi/surface.h"
@@ -104,12 +108,29 @@ public:
     virtual void Beep() = 0;
 };
 
+// Work beside the window system that the display's wait watches too (the accessibility bus):
+// its file descriptors wake the wait, and it runs after every wake-up.
+class WaitSource {
+public:
+    virtual ~WaitSource() = default;
+    // Adds the descriptors to watch; lowers `timeoutMs` (negative: none) when work is due sooner.
+    virtual void Prepare(std::vector<pollfd>& fds, int& timeoutMs) = 0;
+    // After the wait: `fds` holds what this source added in Prepare, with what was reported.
+    virtual void Dispatch(std::span<const pollfd> fds) = 0;
+};
+
+// Registered sources, watched by the displays that wait on descriptors (the SDL one).
+void AddWaitSource(WaitSource* source);
+void RemoveWaitSource(WaitSource* source);
+const std::vector<WaitSource*>& WaitSources();
+
 // The display in use. The program's entry installs the SDL backend; tests install the headless one.
 Display* CurrentDisplay();
 void InstallDisplay(std::unique_ptr<Display> display);
 std::unique_ptr<Display> RemoveDisplay();
 
-// Opens the SDL backend; on failure returns null and puts the cause into `error`.
-std::unique_ptr<Display> OpenSdlDisplay(std::string& error);
+// Opens the SDL backend on a driver that shows windows; on failure returns null and puts the
+// cause into `error`. `programName` begins the lines the backend writes to stderr itself.
+std::unique_ptr<Display> OpenSdlDisplay(const std::string& programName, std::string& error);
 
 }  // namespace platform::display

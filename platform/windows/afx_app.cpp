@@ -59,11 +59,11 @@ int RunApplication(int argc, char** argv) {
         std::fprintf(stderr, "komalore: no application object\n");
         return 1;
     }
+    const std::string programName = BaseName(ExecutablePath(argc > 0 ? argv[0] : nullptr));
     std::string error;
-    std::unique_ptr<display::Display> display = display::OpenSdlDisplay(error);
+    std::unique_ptr<display::Display> display = display::OpenSdlDisplay(programName, error);
     if (!display) {
-        std::fprintf(stderr, "%s: cannot open the display: %s\n", BaseName(ExecutablePath(argc > 0 ? argv[0] : nullptr)).c_str(),
-                     error.c_str());
+        std::fprintf(stderr, "%s: cannot open the display: %s\n", programName.c_str(), error.c_str());
         return 1;
     }
     display::InstallDisplay(std::move(display));

@@ -6,7 +6,7 @@
 
 #include "platform/display/sdl/sdl_text_input.h"
 
-using platform::display::MarksFromIme;
+using platform::display::sdl::MarksFromIme;
 
 TEST(ImeMarks, StartAndLengthBecomeCaretAndClause) {
     struct Case {

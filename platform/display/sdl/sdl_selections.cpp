@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-namespace platform::display {
+namespace platform::display::sdl {
 
 namespace {
 
@@ -27,4 +27,4 @@ std::optional<std::string> ReadSdlPrimarySelection() { return TakeSdlText(SDL_Ge
 
 void WriteSdlPrimarySelection(const std::string& utf8) { SDL_SetPrimarySelectionText(utf8.c_str()); }
 
-}  // namespace platform::display
+}  // namespace platform::display::sdl

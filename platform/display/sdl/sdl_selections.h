@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-namespace platform::display {
+namespace platform::display::sdl {
 
 std::optional<std::string> ReadSdlClipboard();
 void WriteSdlClipboard(const std::string& utf8);
 std::optional<std::string> ReadSdlPrimarySelection();
 void WriteSdlPrimarySelection(const std::string& utf8);
 
-}  // namespace platform::display
+}  // namespace platform::display::sdl

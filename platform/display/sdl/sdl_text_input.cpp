@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace platform::display {
+namespace platform::display::sdl {
 
 namespace {
 
@@ -59,4 +59,4 @@ unsigned TranslateComposition(const SDL_Event& e, Event& out) {
     return window;
 }
 
-}  // namespace platform::display
+}  // namespace platform::display::sdl

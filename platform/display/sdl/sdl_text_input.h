@@ -13,7 +13,7 @@
 
 union SDL_Event;
 
-namespace platform::display {
+namespace platform::display::sdl {
 
 // Asks SDL for whole compositions; before SDL_Init.
 void RequestWholeCompositions();
@@ -32,4 +32,4 @@ CompositionMarks MarksFromIme(std::string_view utf8, int start, int length);
 // Returns the SDL id of the window it is for.
 unsigned TranslateComposition(const SDL_Event& e, Event& out);
 
-}  // namespace platform::display
+}  // namespace platform::display::sdl

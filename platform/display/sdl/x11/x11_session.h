@@ -1,0 +1,36 @@
+// What the SDL backend needs of the X connection that SDL doesn't offer: errors that are survived
+// and a lost connection that ends the program, the connection's descriptor for the wait, input
+// focus where no window manager gives it, and the desktop's scale settings.
+#pragma once
+
+#include <SDL.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/display/desktop_scale.h"
+
+namespace platform::display::x11 {
+
+// Replaces Xlib's handlers, which end the process on any error: an error about a resource is
+// written to stderr once per kind and survived; a lost connection writes one line and ends the
+// program at once with status 1, before anything can touch the dead connection again.
+void InstallErrorHandlers(const std::string& programName);
+
+// The X connection's descriptor, or nothing when the window isn't an X window.
+std::optional<int> ConnectionDescriptor(SDL_Window* window);
+// Whether Xlib holds events already read from the connection (then the descriptor won't wake).
+bool HasBufferedEvents(SDL_Window* window);
+
+// Maps a popup (a menu) without the input focus, which SDL would give it where no window manager
+// runs; a menu leaves the keyboard with its owner.
+void MapWithoutFocus(SDL_Window* window);
+
+// Gives the window the input focus when no window manager runs to do it on activation.
+void FocusWhenUnmanaged(SDL_Window* window);
+
+// The desktop's font DPI from the settings daemon (Xft/DPI) and the resource database (Xft.dpi),
+// read over a connection of its own.
+void ReadDesktopDpi(DesktopScaleHints& hints);
+
+}  // namespace platform::display::x11
