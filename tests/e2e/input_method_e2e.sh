@@ -97,10 +97,13 @@ empty_text_box() {
 # Turns kana input on and sees an "a" become a composition, then empties the box again. A fresh
 # engine misses Ctrl+J while it is still starting, and SDL gives the input method 300 ms for a
 # key before it types the key itself as well (the input method taking it all the same): an "a"
-# that shows as typed text for 5 s means kana input is off, and Ctrl+J is pressed again.
+# that shows as typed text for 5 s means kana input is off, and Ctrl+J is pressed again, for up
+# to 90 s.
 turn_kana_on() {
-  local attempt deadline n composing
-  for attempt in 1 2 3 4; do
+  local until=$((SECONDS + 90)) deadline n composing
+  # A fresh engine (Python, its dictionary) can take half a minute on a busy machine before it
+  # answers its first key.
+  while ((SECONDS < until)); do
     xdotool key ctrl+j
     sleep 1
     xdotool type a
@@ -114,7 +117,7 @@ turn_kana_on() {
     empty_text_box "$out/$case_name-emptied.png" || return 1
     [[ $composing == yes ]] && return 0
   done
-  fail "$case_name: kana input did not come on"
+  fail "$case_name: kana input did not come on within 90 s"
   return 1
 }
 
