@@ -600,3 +600,51 @@ TEST(PageView, APagePathThatIsNoRegularFileDropsThePaintWithoutWaiting) {
         EXPECT_TRUE(checked);
     }
 }
+
+// The display is handed every part of the window that a paint changed: after each of these steps
+// what the headless display shows is exactly the window's surface, though each presentation
+// copies only the part that changed.
+TEST(PageView, EverythingAPaintDrawsIsPresented) {
+    TemporaryDrive drive;
+    drive.Write("img001.BMP", Bmp24(300, 500, ManyColoursAt));
+    HeadlessApp app;
+    app.Display().KeepPresentedPixels(true);
+    int checks = 0;
+    auto presentedMatches = [&] {
+        platform::win::Window* top = platform::win::Find(app.EditorWindow());
+        ASSERT_NE(top, nullptr);
+        const auto* native = app.Display().Native(top->native);
+        ASSERT_NE(native, nullptr);
+        ASSERT_EQ(native->presented.Width(), top->surface->Width());
+        ASSERT_EQ(native->presented.Height(), top->surface->Height());
+        std::size_t differing = 0;
+        for (int y = 0; y < top->surface->Height(); ++y)
+            for (int x = 0; x < top->surface->Width(); ++x) differing += native->presented.At(x, y) != top->surface->At(x, y);
+        EXPECT_EQ(differing, 0u);
+        ++checks;
+    };
+    app.Then([&] {
+        presentedMatches();
+        SendCommand(app, IDC_ZOOM_IN);
+    });
+    app.Then([&] {
+        presentedMatches();
+        SetWindowTextA(app.Control(IDC_TEXT), "ABC");
+        SendCommand(app, IDC_BALLOON);
+    });
+    app.Then([&] {
+        presentedMatches();
+        drive.Write("img001.BMP", TopDownTwin(Bmp24(200, 100, ManyColoursAt)));
+        SendCommand(app, IDC_ZOOM_OUT);
+    });
+    app.Then([&] {
+        presentedMatches();
+        app.Type("x");
+    });
+    app.Then([&] {
+        presentedMatches();
+        app.Key(VK_ESCAPE);
+    });
+    app.Run();
+    EXPECT_EQ(checks, 5);
+}
