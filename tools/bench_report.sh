@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the benchmark program five times over and prints one table: each case's median, and
 # beside a case that has one, the floor it is measured against (the page file read whole for a
-# paint, the same bytes written for a snapshot) with the ratio of the two.
+# paint, the same bytes written for a snapshot) with the ratio of the two. A second table takes
+# each page paint apart: its read floors, its draw step and the editor's own repaint.
 #
 #   bench_report.sh KOMALORE_BENCH [extra benchmark flags...]
 set -euo pipefail
@@ -44,5 +45,26 @@ awk -F, '
         printf "| %s | %.1f | %s | %.1f | %.2f |\n", name, median[name], f, median[f], median[name] / median[f]
       else
         printf "| %s | %.1f | | | |\n", name, median[name]
+    }
+    page_table()
+  }
+  # Where each page paint goes: the read floors (fresh buffer, reused buffer), the draw step at
+  # this zoom and at 1.0, and the editor painted without a page. Aims: a paint within 2 x (read +
+  # draw at 1.0); a big page within 1.2 x the reused-buffer read.
+  function page_table(   i, name, parts, page, zoom, read, reused, draw, draw1, editor) {
+    editor = ("BM_EditorFullRepaint" in median) ? median["BM_EditorFullRepaint"] : 0
+    printf "\n| paint | median (µs) | read | read, reused buffer | draw | draw at 1.0 | editor, no page | paint / 2 x (read + draw at 1.0) | paint / reused read |\n"
+    printf "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n"
+    for (i = 1; i <= n; ++i) {
+      name = order[i]
+      if (name !~ /^BM_PaintPage\//) continue
+      split(name, parts, "/"); page = parts[2]; zoom = parts[3]
+      read = median["BM_ReadFileFloor/" page]
+      reused = median["BM_ReadFileFloorReused/" page]
+      draw = median["BM_DrawPage/" page "/" zoom]
+      draw1 = median["BM_DrawPage/" page "/zoom1.0"]
+      printf "| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.2f | %.2f |\n", page "/" zoom, median[name], read, reused,
+             draw, draw1, editor, (read + draw1 > 0) ? median[name] / (2 * (read + draw1)) : 0,
+             (reused > 0) ? median[name] / reused : 0
     }
   }' "$csv"
