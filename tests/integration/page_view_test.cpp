@@ -528,23 +528,31 @@ TEST(PageView, NoByteTheFileDidNotHoldReachesTheFrame) {
         TemporaryDrive drive;
         drive.Write("img001.BMP", c.bytes);
         HeadlessApp app;
+        // Three paints at each zoom, over memory that held something else each time.
+        constexpr double kZooms[] = {1.0, 0.5, 1.1, 3.0};
         std::vector<std::vector<platform::Pixel>> shown;
-        for (const std::uint8_t fill : {kPattern, std::uint8_t{0x00}, std::uint8_t{0xC3}}) {
-            app.Then([&app, &c, fill] {
-                FillClient(app.Control(IDC_FRAME), kCanvas);
-                FillFreedMemory(c.bytes.size(), fill);
-                Repaint(app);
-            });
-            app.Then([&] { shown.push_back(FrameInterior(app.Control(IDC_FRAME))); });
+        for (const double zoom : kZooms) {
+            for (const std::uint8_t fill : {kPattern, std::uint8_t{0x00}, std::uint8_t{0xC3}}) {
+                app.Then([&app, &c, fill, zoom] {
+                    app.Editor()->m_dZoomX = zoom;
+                    app.Editor()->m_dZoomY = zoom;
+                    FillClient(app.Control(IDC_FRAME), kCanvas);
+                    FillFreedMemory(c.bytes.size(), fill);
+                    Repaint(app);
+                });
+                app.Then([&] { shown.push_back(FrameInterior(app.Control(IDC_FRAME))); });
+            }
         }
         app.Then([&] { app.Key(VK_ESCAPE); });
         app.Run();
-        ASSERT_EQ(shown.size(), 3u);
-        EXPECT_TRUE(shown[1] == shown[0]);
-        EXPECT_TRUE(shown[2] == shown[0]);
-        EXPECT_EQ(std::count(shown[0].begin(), shown[0].end(), kPatternColour), 0);
-        // Such a page is not drawn at all: it is treated as a file that can't be read in full.
-        EXPECT_EQ(std::count(shown[0].begin(), shown[0].end(), kCanvas), static_cast<std::ptrdiff_t>(shown[0].size()));
+        ASSERT_EQ(shown.size(), 3 * std::size(kZooms));
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "zoom " << kZooms[i / 3] << ", paint " << i % 3 + 1);
+            EXPECT_TRUE(shown[i] == shown[i - i % 3]);
+            EXPECT_EQ(std::count(shown[i].begin(), shown[i].end(), kPatternColour), 0);
+            // Such a page is not drawn at all: it is treated as a file that can't be read in full.
+            EXPECT_EQ(std::count(shown[i].begin(), shown[i].end(), kCanvas), static_cast<std::ptrdiff_t>(shown[i].size()));
+        }
     }
 }
 
