@@ -62,6 +62,18 @@ void SetZoom(CLetteringDlg* editor, double factor) {
     editor->m_dZoomY = factor;
 }
 
+// Times whole-editor repaints, once the frame is seen to show the page.
+void TimeRepaints(benchmark::State& state, HWND editor, HWND frame, const PageKindAndSize& page) {
+    if (!FrameShowsThePage(frame, page)) {
+        state.SkipWithError("the paint pass did not draw the page");
+        return;
+    }
+    for (auto _ : state) {
+        InvalidateRect(editor, nullptr, FALSE);
+        komalore_bench::DispatchPending();
+    }
+}
+
 // The whole paint pass of the editor: page file opened and read, page drawn, dialog painted.
 void BM_PaintPage(benchmark::State& state, const PageKindAndSize& page, const Zoom& zoom) {
     TemporaryDrive drive;
@@ -72,14 +84,7 @@ void BM_PaintPage(benchmark::State& state, const PageKindAndSize& page, const Zo
         SetZoom(app.Editor(), zoom.factor);
         InvalidateRect(editor, nullptr, FALSE);
         komalore_bench::DispatchPending();
-        if (!FrameShowsThePage(app.Control(IDC_FRAME), page)) {
-            state.SkipWithError("the paint pass did not draw the page");
-        } else {
-            for (auto _ : state) {
-                InvalidateRect(editor, nullptr, FALSE);
-                komalore_bench::DispatchPending();
-            }
-        }
+        TimeRepaints(state, editor, app.Control(IDC_FRAME), page);
         app.Key(VK_ESCAPE);
     });
     app.Run();
@@ -140,40 +145,24 @@ bool ReadWhole(const std::string& path, char* buffer, std::size_t size) {
     return total == size;
 }
 
-// Opening the page file and reading it whole into a fresh buffer: what any paint must do that
-// takes its memory from the system each time.
-void BM_ReadFileFloor(benchmark::State& state, const PageKindAndSize& page) {
+// Opening the page file and reading it whole: into a fresh buffer each time, what any paint must
+// do that takes its memory from the system (BM_ReadFileFloor), or into one buffer kept from read
+// to read, the floor of a paint whose memory is already there (BM_ReadFileFloorReused).
+void ReadFloor(benchmark::State& state, const PageKindAndSize& page, bool reuseBuffer) {
     TemporaryDrive drive;
     komalore_bench::WritePage(drive, PageBytes(page));
     const std::string path = (drive.Path() / "img001.BMP").string();
     const auto size = static_cast<std::size_t>(PageFileBytes(page));
+    std::unique_ptr<char, FreeDeleter> kept(reuseBuffer ? static_cast<char*>(std::malloc(size)) : nullptr);
+    if (reuseBuffer && !ReadWhole(path, kept.get(), size)) state.SkipWithError("cannot read the page");
     for (auto _ : state) {
-        std::unique_ptr<char, FreeDeleter> buffer(static_cast<char*>(std::malloc(size)));
-        if (!ReadWhole(path, buffer.get(), size)) {
+        std::unique_ptr<char, FreeDeleter> fresh(reuseBuffer ? nullptr : static_cast<char*>(std::malloc(size)));
+        char* buffer = reuseBuffer ? kept.get() : fresh.get();
+        if (!ReadWhole(path, buffer, size)) {
             state.SkipWithError("cannot read the page");
             break;
         }
-        benchmark::DoNotOptimize(buffer.get());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * PageFileBytes(page));
-}
-
-// The same read into one buffer kept from read to read: the floor of a paint whose memory is
-// already there.
-void BM_ReadFileFloorReused(benchmark::State& state, const PageKindAndSize& page) {
-    TemporaryDrive drive;
-    komalore_bench::WritePage(drive, PageBytes(page));
-    const std::string path = (drive.Path() / "img001.BMP").string();
-    const auto size = static_cast<std::size_t>(PageFileBytes(page));
-    std::unique_ptr<char, FreeDeleter> buffer(static_cast<char*>(std::malloc(size)));
-    if (!buffer || !ReadWhole(path, buffer.get(), size)) state.SkipWithError("cannot read the page");
-    for (auto _ : state) {
-        if (!ReadWhole(path, buffer.get(), size)) {
-            state.SkipWithError("cannot read the page");
-            break;
-        }
-        benchmark::DoNotOptimize(buffer.get());
+        benchmark::DoNotOptimize(buffer);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * PageFileBytes(page));
@@ -228,14 +217,7 @@ void BM_PaintSparsePage(benchmark::State& state) {
         const Resident after = ReadResident();
         state.counters["first_paint_ms"] = std::chrono::duration<double, std::milli>(elapsed).count();
         state.counters["extra_peak_MB"] = static_cast<double>(after.peak - before.now) / (1024.0 * 1024.0);
-        if (!FrameShowsThePage(app.Control(IDC_FRAME), page)) {
-            state.SkipWithError("the paint pass did not draw the page");
-        } else {
-            for (auto _ : state) {
-                InvalidateRect(editor, nullptr, FALSE);
-                komalore_bench::DispatchPending();
-            }
-        }
+        TimeRepaints(state, editor, app.Control(IDC_FRAME), page);
         app.Key(VK_ESCAPE);
     });
     app.Run();
@@ -254,10 +236,10 @@ const bool kRegistered = [] {
                 ->Unit(benchmark::kMicrosecond);
         }
         benchmark::RegisterBenchmark((std::string("BM_ReadFileFloor/") + page.name).c_str(),
-                                     [&page](benchmark::State& state) { BM_ReadFileFloor(state, page); })
+                                     [&page](benchmark::State& state) { ReadFloor(state, page, false); })
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string("BM_ReadFileFloorReused/") + page.name).c_str(),
-                                     [&page](benchmark::State& state) { BM_ReadFileFloorReused(state, page); })
+                                     [&page](benchmark::State& state) { ReadFloor(state, page, true); })
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::RegisterBenchmark("BM_PaintSparsePage/rgb24_480x640_in_3.9GB", BM_PaintSparsePage)->Unit(benchmark::kMicrosecond);

@@ -42,20 +42,11 @@ std::optional<std::uint32_t> PageImage::ReadLe(std::size_t offset, int bytes) co
     return v;
 }
 
-std::optional<LONG> PageImage::Width() const {
+std::optional<LONG> PageImage::Dimension(std::size_t coreOffset, std::size_t infoOffset) const {
     const auto headerSize = ReadLe(0, 4);
     if (!headerSize) return std::nullopt;
-    if (*headerSize == kCoreHeaderSize) return ReadLe(4, 2);
-    const auto v = ReadLe(4, 4);
-    if (!v) return std::nullopt;
-    return static_cast<LONG>(*v);
-}
-
-std::optional<LONG> PageImage::Height() const {
-    const auto headerSize = ReadLe(0, 4);
-    if (!headerSize) return std::nullopt;
-    if (*headerSize == kCoreHeaderSize) return ReadLe(6, 2);
-    const auto v = ReadLe(8, 4);
+    if (*headerSize == kCoreHeaderSize) return ReadLe(coreOffset, 2);
+    const auto v = ReadLe(infoOffset, 4);
     if (!v) return std::nullopt;
     return static_cast<LONG>(*v);
 }

@@ -36,8 +36,8 @@ public:
 
     // The info header's width and height in the header's own layout (16-bit in a 12-byte core
     // header, 32-bit in any other), when the bytes read hold them.
-    std::optional<LONG> Width() const;
-    std::optional<LONG> Height() const;
+    std::optional<LONG> Width() const { return Dimension(4, 4); }
+    std::optional<LONG> Height() const { return Dimension(6, 8); }
 
     LPBITMAPINFOHEADER Header() { return reinterpret_cast<LPBITMAPINFOHEADER>(data_); }
     // The pixels at file offset `bfOffBits`, or null when that offset lies past the bytes read.
@@ -45,6 +45,8 @@ public:
 
 private:
     std::optional<std::uint32_t> ReadLe(std::size_t offset, int bytes) const;
+    // A 16-bit field at `coreOffset` of a core header, or a signed 32-bit one at `infoOffset`.
+    std::optional<LONG> Dimension(std::size_t coreOffset, std::size_t infoOffset) const;
 
     BYTE* data_ = nullptr;
     std::size_t length_ = 0;
