@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -191,7 +192,7 @@ void ResetResidentPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // A page file whose length claims 3.9 GB while its picture, 480 x 640 at 24 bits, takes 0.9 MB
 // and the rest is a hole: the first paint after the editor starts, and each repaint after it.
-// Counters: the first paint's milliseconds and the memory it added at its peak.
+// Its label gives the first paint's milliseconds and the memory it added at its peak.
 void BM_PaintSparsePage(benchmark::State& state) {
     const PageKindAndSize page{"rgb24_480x640", PageKind::Rgb24, 480, 640};
     TemporaryDrive drive;
@@ -215,8 +216,13 @@ void BM_PaintSparsePage(benchmark::State& state) {
         komalore_bench::DispatchPending();
         const auto elapsed = std::chrono::steady_clock::now() - start;
         const Resident after = ReadResident();
-        state.counters["first_paint_ms"] = std::chrono::duration<double, std::milli>(elapsed).count();
-        state.counters["extra_peak_MB"] = static_cast<double>(after.peak - before.now) / (1024.0 * 1024.0);
+        // A label, not counters: the CSV report takes counters only when every case has them. No
+        // comma in it, which would split its CSV field.
+        char label[96];
+        std::snprintf(label, sizeof label, "first paint %.2f ms; extra peak %.1f MB",
+                      std::chrono::duration<double, std::milli>(elapsed).count(),
+                      static_cast<double>(after.peak - before.now) / (1024.0 * 1024.0));
+        state.SetLabel(label);
         TimeRepaints(state, editor, app.Control(IDC_FRAME), page);
         app.Key(VK_ESCAPE);
     });

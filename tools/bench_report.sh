@@ -10,8 +10,9 @@ bench=$1
 shift
 csv=$(mktemp)
 trap 'rm -f "$csv"' EXIT
-"$bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=csv "$@" \
-  >"$csv" 2>/dev/null
+# Every repetition goes to the file, not only the aggregates: a case's label (the sparse page's
+# first paint) is on its repetitions' rows.
+"$bench" --benchmark_repetitions=5 --benchmark_out="$csv" --benchmark_out_format=csv "$@" >/dev/null 2>&1
 
 # CSV columns: name, iterations, real_time, cpu_time, time_unit, ...; the medians are the rows
 # whose name ends in _median. Times go to microseconds; the floor is found by the case's name.
@@ -26,6 +27,13 @@ awk -F, '
     if (name ~ /^BM_PaintPage\//) { split(name, parts, "/"); return "BM_ReadFileFloor/" parts[2] }
     if (name == "BM_SaveSnapshot") return "BM_WriteFileFloor"
     return ""
+  }
+  # Column 8 is the label, where the sparse page case says what its first paint took.
+  $8 ~ /first paint/ {
+    name = $1
+    gsub(/"/, "", name)
+    label[name] = $8
+    gsub(/"/, "", label[name])
   }
   $1 ~ /_median"?$/ {
     name = $1
@@ -47,6 +55,7 @@ awk -F, '
         printf "| %s | %.1f | | | |\n", name, median[name]
     }
     page_table()
+    for (name in label) printf "\n%s: %s (aims: under 50 ms and 30 MB)\n", name, label[name]
   }
   # Where each page paint goes: the read floors (fresh buffer, reused buffer), the draw step at
   # this zoom and at 1.0, and the editor painted without a page. Aims: a paint within 2 x (read +
