@@ -41,6 +41,8 @@ void CLetteringDlg::OnPaint() {
         CFile file(m_bTempView ? kTemporaryPage : kNormalPage, CFile::modeRead | CFile::shareDenyNone);
         std::unique_ptr<PageImage> page = LoadPageImage(file);
         if (page) {
+            // In the header's own layout: a core header's are 16-bit fields at 4 and 6. A top-down
+            // page's height stays negative, and DrawDib draws it upright.
             const std::optional<LONG> width = page->Width();
             const std::optional<LONG> height = page->Height();
             BYTE* bits = page->Bits(m_pageHeader.bfOffBits);

@@ -1,5 +1,5 @@
-// Drawing a DIB: placing the stretched source on the surface, then sampling only the pixels that
-// are visible. Uncompressed rows are read in place; RLE streams go through RleSamples.
+// Drawing a DIB: placing the stretched source on the surface, then converting only the pixels
+// that are visible. Uncompressed rows are read in place; RLE streams are decoded a row at a time.
 #include "platform/drawdib/dib_render.h"
 
 #include <algorithm>
@@ -8,7 +8,6 @@
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <type_traits>
 
 #include "platform/drawdib/dib_reader.h"
 #include "platform/drawdib/dib_rle.h"
@@ -53,25 +52,32 @@ std::optional<Placement> Place(const DibFormat& format, std::int64_t xSrc, std::
     return placement;
 }
 
-// Widens one masked channel to 8 bits, through a table for channels of up to 12 bits.
+// Widens one masked channel to 8 bits and puts it in its place in a surface pixel (`position`
+// 16 for red, 8 for green, 0 for blue), through a table for channels of up to 12 bits.
 class ChannelExpander {
 public:
     static constexpr int kTableBits = 12;
 
-    explicit ChannelExpander(const ChannelMask& channel) : channel_(channel) {
+    ChannelExpander(const ChannelMask& channel, int position) : channel_(channel), position_(position) {
         if (channel.bits <= kTableBits) {
             table_.resize(std::size_t{1} << channel.bits);
-            for (std::uint32_t v = 0; v < table_.size(); ++v) table_[v] = static_cast<std::uint8_t>(channel.Expand(v << channel.shift));
+            for (std::uint32_t v = 0; v < table_.size(); ++v) {
+                table_[v] = static_cast<Pixel>(channel.Expand(v << channel.shift)) << position;
+            }
         }
     }
-    std::uint32_t operator()(std::uint32_t pixel) const {
-        if (table_.empty()) return static_cast<std::uint32_t>(channel_.Expand(pixel));
-        return table_[(pixel & channel_.mask) >> channel_.shift];
+    bool Tabled() const { return !table_.empty(); }
+    // For a tabled channel only.
+    Pixel FromTable(std::uint32_t pixel) const { return table_[(pixel & channel_.mask) >> channel_.shift]; }
+    Pixel operator()(std::uint32_t pixel) const {
+        if (Tabled()) return FromTable(pixel);
+        return static_cast<Pixel>(channel_.Expand(pixel)) << position_;
     }
 
 private:
     ChannelMask channel_;
-    std::vector<std::uint8_t> table_;
+    int position_;
+    std::vector<Pixel> table_;
 };
 
 std::uint32_t Load16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0] | (p[1] << 8)); }
@@ -82,78 +88,127 @@ std::uint32_t Load32(const std::uint8_t* p) {
     return v;
 }
 
+// Converters of a run of source pixels: `count` pixels of `row` from column `first` on, into
+// `out`. Each reads exactly the bytes of its run.
 template <int Bits>
-struct IndexedSampler {
+struct IndexedRun {
     const Pixel* palette;
-    Pixel operator()(const std::uint8_t* row, std::int32_t x) const {
+    void operator()(const std::uint8_t* row, std::int32_t first, std::size_t count, Pixel* out) const {
         if constexpr (Bits == 8) {
-            return palette[row[x]];
+            const std::uint8_t* in = row + first;
+            for (std::size_t i = 0; i < count; ++i) out[i] = palette[in[i]];
         } else {
             constexpr int perByte = 8 / Bits;
-            const int shift = 8 - Bits * (x % perByte + 1);
-            return palette[(row[x / perByte] >> shift) & ((1 << Bits) - 1)];
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::size_t x = static_cast<std::size_t>(first) + i;
+                const int shift = 8 - Bits * static_cast<int>(x % perByte + 1);
+                out[i] = palette[(row[x / perByte] >> shift) & ((1 << Bits) - 1)];
+            }
         }
     }
 };
 
-struct Rgb24Sampler {
-    Pixel operator()(const std::uint8_t* row, std::int32_t x) const {
-        const std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
-        return PixelFromRgb(p[2], p[1], p[0]);
+// Four 24-bit pixels are three little-endian words, whose bytes blue, green, red already lie in
+// the surface's 0x00RRGGBB order.
+struct Rgb24Run {
+    void operator()(const std::uint8_t* row, std::int32_t first, std::size_t count, Pixel* out) const {
+        const std::uint8_t* in = row + 3 * static_cast<std::size_t>(first);
+        std::size_t i = 0;
+        for (; i + 4 <= count; i += 4, in += 12) {
+            const std::uint32_t w0 = Load32(in);
+            const std::uint32_t w1 = Load32(in + 4);
+            const std::uint32_t w2 = Load32(in + 8);
+            out[i] = w0 & 0x00FFFFFF;
+            out[i + 1] = (w0 >> 24) | ((w1 & 0xFFFF) << 8);
+            out[i + 2] = (w1 >> 16) | ((w2 & 0xFF) << 16);
+            out[i + 3] = w2 >> 8;
+        }
+        for (; i < count; ++i, in += 3) out[i] = PixelFromRgb(in[2], in[1], in[0]);
     }
 };
 
-// A run of 24-bit pixels read in order: four pixels are three little-endian words, whose bytes
-// blue, green, red already lie in the surface's 0x00RRGGBB order. Reads exactly the run's bytes.
-void ConvertRgb24Run(const std::uint8_t* in, Pixel* out, std::size_t count) {
-    std::size_t i = 0;
-    for (; i + 4 <= count; i += 4, in += 12) {
-        const std::uint32_t w0 = Load32(in);
-        const std::uint32_t w1 = Load32(in + 4);
-        const std::uint32_t w2 = Load32(in + 8);
-        out[i] = w0 & 0x00FFFFFF;
-        out[i + 1] = (w0 >> 24) | ((w1 & 0xFFFF) << 8);
-        out[i + 2] = (w1 >> 16) | ((w2 & 0xFF) << 16);
-        out[i + 3] = w2 >> 8;
-    }
-    for (; i < count; ++i, in += 3) out[i] = PixelFromRgb(in[2], in[1], in[0]);
-}
-
-struct Plain32Sampler {
-    Pixel operator()(const std::uint8_t* row, std::int32_t x) const {
-        return Load32(row + 4 * static_cast<std::size_t>(x)) & 0x00FFFFFF;
+struct Plain32Run {
+    void operator()(const std::uint8_t* row, std::int32_t first, std::size_t count, Pixel* out) const {
+        const std::uint8_t* in = row + 4 * static_cast<std::size_t>(first);
+        for (std::size_t i = 0; i < count; ++i) out[i] = Load32(in + 4 * i) & 0x00FFFFFF;
     }
 };
 
 template <int Bytes>
-struct MaskedSampler {
+struct MaskedRun {
     ChannelExpander red, green, blue;
-    Pixel operator()(const std::uint8_t* row, std::int32_t x) const {
-        const std::uint8_t* p = row + Bytes * static_cast<std::size_t>(x);
-        const std::uint32_t v = Bytes == 2 ? Load16(p) : Load32(p);
-        return (red(v) << 16) | (green(v) << 8) | blue(v);
+
+    explicit MaskedRun(const std::array<ChannelMask, 3>& masks)
+        : red(masks[0], 16), green(masks[1], 8), blue(masks[2], 0) {}
+
+    void operator()(const std::uint8_t* row, std::int32_t first, std::size_t count, Pixel* out) const {
+        const std::uint8_t* in = row + Bytes * static_cast<std::size_t>(first);
+        if (red.Tabled() && green.Tabled() && blue.Tabled()) {
+            for (std::size_t i = 0; i < count; ++i, in += Bytes) {
+                const std::uint32_t v = Bytes == 2 ? Load16(in) : Load32(in);
+                out[i] = red.FromTable(v) | green.FromTable(v) | blue.FromTable(v);
+            }
+            return;
+        }
+        for (std::size_t i = 0; i < count; ++i, in += Bytes) {
+            const std::uint32_t v = Bytes == 2 ? Load16(in) : Load32(in);
+            out[i] = red(v) | green(v) | blue(v);
+        }
     }
 };
 
-template <class Sampler>
+// The source columns of a draw, worked out once for all its rows: where each visible destination
+// column takes its pixel, counted from the leftmost source column shown.
+struct ColumnMap {
+    std::int32_t firstSource = 0;
+    std::int32_t endSource = 0;          // one past the rightmost source column shown
+    std::vector<std::int32_t> offsets;   // source column - firstSource, per destination column
+
+    explicit ColumnMap(const AxisMap& columns) {
+        firstSource = columns.source.front();
+        endSource = columns.source.back() + 1;
+        offsets.reserve(columns.source.size());
+        for (std::int32_t c : columns.source) offsets.push_back(c - firstSource);
+    }
+};
+
+// Destination row `y` repeats the row above it when both take the same source row, as they do
+// when a page is drawn enlarged: a copy of that row's pixels.
+bool RepeatsRowAbove(const Placement& placement, LONG y, LONG top) {
+    return y > top && placement.rows.At(y) == placement.rows.At(y - 1);
+}
+
+void CopyFromRowAbove(Surface& target, LONG y, LONG left, LONG right) {
+    std::memcpy(target.Row(y) + left, target.Row(y - 1) + left, static_cast<std::size_t>(right - left) * sizeof(Pixel));
+}
+
+template <class Run>
 void DrawUncompressed(const Placement& placement, const DibFormat& format, const std::uint8_t* bits, Surface& target,
-                      const Sampler& sample) {
+                      const Run& convert) {
+    const ColumnMap map(placement.columns);
+    // A stretched row is converted once over its source columns, then spread out.
+    std::vector<Pixel> line;
+    if (!placement.columns.contiguous) line.resize(static_cast<std::size_t>(map.endSource - map.firstSource));
     for (const RECT& r : placement.visible.Rects()) {
+        const std::int32_t* offsets = map.offsets.data() + (r.left - placement.columns.first);
+        const std::size_t count = static_cast<std::size_t>(r.right - r.left);
         for (LONG y = r.top; y < r.bottom; ++y) {
+            if (RepeatsRowAbove(placement, y, r.top)) {
+                CopyFromRowAbove(target, y, r.left, r.right);
+                continue;
+            }
             const std::int64_t pictureRow = placement.rows.At(y);
             const std::int64_t storedRow = format.topDown ? pictureRow : format.height - 1 - pictureRow;
             const std::uint8_t* row = bits + static_cast<std::size_t>(storedRow) * format.rowBytes;
-            Pixel* out = target.Row(y);
+            Pixel* out = target.Row(y) + r.left;
             if (placement.columns.contiguous) {
-                const std::int32_t base = placement.columns.At(r.left) - r.left;
-                if constexpr (std::is_same_v<Sampler, Rgb24Sampler>) {
-                    ConvertRgb24Run(row + 3 * static_cast<std::size_t>(base + r.left), out + r.left,
-                                    static_cast<std::size_t>(r.right - r.left));
-                } else {
-                    for (LONG x = r.left; x < r.right; ++x) out[x] = sample(row, base + x);
-                }
+                convert(row, map.firstSource + offsets[0], count, out);
             } else {
-                for (LONG x = r.left; x < r.right; ++x) out[x] = sample(row, placement.columns.At(x));
+                const std::int32_t first = offsets[0];
+                const std::int32_t span = offsets[count - 1] - first + 1;
+                convert(row, map.firstSource + first, static_cast<std::size_t>(span), line.data());
+                const Pixel* in = line.data() - first;
+                for (std::size_t i = 0; i < count; ++i) out[i] = in[offsets[i]];
             }
         }
     }
@@ -164,85 +219,89 @@ bool DrawUncompressedFormat(const Placement& placement, const DibFormat& format,
     switch (format.layout) {
         case DibLayout::Indexed:
             switch (format.bitCount) {
-                case 1: DrawUncompressed(placement, format, bits, target, IndexedSampler<1>{format.palette.data()}); return true;
-                case 2: DrawUncompressed(placement, format, bits, target, IndexedSampler<2>{format.palette.data()}); return true;
-                case 4: DrawUncompressed(placement, format, bits, target, IndexedSampler<4>{format.palette.data()}); return true;
-                case 8: DrawUncompressed(placement, format, bits, target, IndexedSampler<8>{format.palette.data()}); return true;
+                case 1: DrawUncompressed(placement, format, bits, target, IndexedRun<1>{format.palette.data()}); return true;
+                case 2: DrawUncompressed(placement, format, bits, target, IndexedRun<2>{format.palette.data()}); return true;
+                case 4: DrawUncompressed(placement, format, bits, target, IndexedRun<4>{format.palette.data()}); return true;
+                case 8: DrawUncompressed(placement, format, bits, target, IndexedRun<8>{format.palette.data()}); return true;
                 default: return false;
             }
-        case DibLayout::Rgb24: DrawUncompressed(placement, format, bits, target, Rgb24Sampler{}); return true;
-        case DibLayout::Masked16: {
-            const MaskedSampler<2> sampler{ChannelExpander(format.masks[0]), ChannelExpander(format.masks[1]),
-                                           ChannelExpander(format.masks[2])};
-            DrawUncompressed(placement, format, bits, target, sampler);
-            return true;
-        }
+        case DibLayout::Rgb24: DrawUncompressed(placement, format, bits, target, Rgb24Run{}); return true;
+        case DibLayout::Masked16: DrawUncompressed(placement, format, bits, target, MaskedRun<2>(format.masks)); return true;
         case DibLayout::Masked32: {
             if (format.defaultMasks) {
-                DrawUncompressed(placement, format, bits, target, Plain32Sampler{});
+                DrawUncompressed(placement, format, bits, target, Plain32Run{});
                 return true;
             }
-            const MaskedSampler<4> sampler{ChannelExpander(format.masks[0]), ChannelExpander(format.masks[1]),
-                                           ChannelExpander(format.masks[2])};
-            DrawUncompressed(placement, format, bits, target, sampler);
+            DrawUncompressed(placement, format, bits, target, MaskedRun<4>(format.masks));
             return true;
         }
         default: return false;
     }
 }
 
-// The distinct values of a coordinate table, ascending, and the slot of each entry among them.
-struct SlotTable {
-    std::vector<std::int32_t> values;
-    std::vector<std::uint32_t> slots;
-};
-
-SlotTable MakeSlots(const std::vector<std::int32_t>& coordinates) {
-    SlotTable table;
-    table.values = coordinates;
-    std::sort(table.values.begin(), table.values.end());
-    table.values.erase(std::unique(table.values.begin(), table.values.end()), table.values.end());
-    table.slots.reserve(coordinates.size());
-    for (std::int32_t c : coordinates) {
-        table.slots.push_back(static_cast<std::uint32_t>(
-            std::lower_bound(table.values.begin(), table.values.end(), c) - table.values.begin()));
+// One decoded RLE row onto one destination row: the pixels the stream set, leaving the others
+// as they were.
+void SpreadRleRow(const Pixel* line, bool complete, const std::int32_t* offsets, bool contiguous, std::size_t count,
+                  Pixel* out) {
+    const std::int32_t first = offsets[0];
+    if (contiguous) {
+        const Pixel* in = line + first;
+        if (complete) {
+            std::memcpy(out, in, count * sizeof(Pixel));
+        } else {
+            for (std::size_t i = 0; i < count; ++i) out[i] = in[i] == RleRowDecoder::kUnset ? out[i] : in[i];
+        }
+        return;
     }
-    return table;
+    if (complete) {
+        for (std::size_t i = 0; i < count; ++i) out[i] = line[offsets[i]];
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            const Pixel p = line[offsets[i]];
+            out[i] = p == RleRowDecoder::kUnset ? out[i] : p;
+        }
+    }
 }
 
+// RLE streams are decoded row by row, bottom-up, over the visible source columns only; each row
+// goes straight onto the destination rows that show it.
 void DrawCompressed(const Placement& placement, const DibFormat& format, std::span<const std::uint8_t> stream,
                     Surface& target) {
-    const SlotTable columns = MakeSlots(placement.columns.source);
-    // RLE rows are stored bottom-up.
-    std::vector<std::int32_t> storedRows;
-    storedRows.reserve(placement.rows.source.size());
-    for (std::int32_t pictureRow : placement.rows.source) storedRows.push_back(format.height - 1 - pictureRow);
-    const SlotTable rows = MakeSlots(storedRows);
+    const ColumnMap map(placement.columns);
+    // The destination rows of each picture row shown: a run, the rows map being monotonic.
+    const std::int32_t topPictureRow = placement.rows.source.front();
+    const std::int32_t bottomPictureRow = placement.rows.source.back();
+    std::vector<std::int64_t> firstDestinationRow(static_cast<std::size_t>(bottomPictureRow - topPictureRow + 1), -1);
+    std::vector<std::int64_t> endDestinationRow(firstDestinationRow.size(), -1);
+    for (std::int64_t y = placement.rows.first; y < placement.rows.end; ++y) {
+        const auto slot = static_cast<std::size_t>(placement.rows.At(y) - topPictureRow);
+        if (firstDestinationRow[slot] < 0) firstDestinationRow[slot] = y;
+        endDestinationRow[slot] = y + 1;
+    }
 
-    RleSamples samples(columns.values, rows.values);
-    samples.Decode(stream, format.layout == DibLayout::Rle4, format.width, format.height);
-
-    const Pixel* palette = format.palette.data();
-    for (const RECT& r : placement.visible.Rects()) {
-        const std::uint32_t* columnSlots = columns.slots.data() + (r.left - placement.columns.first);
-        const LONG count = r.right - r.left;
-        for (LONG y = r.top; y < r.bottom; ++y) {
-            const std::int16_t* cells = samples.Row(rows.slots[static_cast<std::size_t>(y - placement.rows.first)]);
-            Pixel* out = target.Row(y) + r.left;
-            if (placement.columns.contiguous) {
-                // Distinct, consecutive source columns have consecutive slots.
-                const std::int16_t* run = cells + columnSlots[0];
-                for (LONG i = 0; i < count; ++i) {
-                    if (run[i] != RleSamples::kUndefined) out[i] = palette[static_cast<std::size_t>(run[i])];
-                }
-            } else {
-                for (LONG i = 0; i < count; ++i) {
-                    const std::int16_t index = cells[columnSlots[i]];
-                    if (index != RleSamples::kUndefined) out[i] = palette[static_cast<std::size_t>(index)];
+    const auto& rects = placement.visible.Rects();
+    auto sink = [&](std::int64_t storedRow, const Pixel* line, bool complete) {
+        const std::int64_t pictureRow = format.height - 1 - storedRow;
+        const auto slot = static_cast<std::size_t>(pictureRow - topPictureRow);
+        if (firstDestinationRow[slot] < 0) return;
+        for (const RECT& r : rects) {
+            const LONG top = static_cast<LONG>(std::max<std::int64_t>(firstDestinationRow[slot], r.top));
+            const LONG bottom = static_cast<LONG>(std::min<std::int64_t>(endDestinationRow[slot], r.bottom));
+            const std::int32_t* offsets = map.offsets.data() + (r.left - placement.columns.first);
+            const std::size_t count = static_cast<std::size_t>(r.right - r.left);
+            for (LONG y = top; y < bottom; ++y) {
+                if (complete && y > top) {
+                    CopyFromRowAbove(target, y, r.left, r.right);
+                } else {
+                    SpreadRleRow(line, complete, offsets, placement.columns.contiguous, count, target.Row(y) + r.left);
                 }
             }
         }
-    }
+    };
+    RleRowDecoder decoder(stream, format.layout == DibLayout::Rle4, format.width, format.height, format.palette.data(),
+                          map.firstSource, map.endSource);
+    // RLE rows are stored bottom-up.
+    decoder.Decode(format.height - 1 - bottomPictureRow, format.height - 1 - topPictureRow, sink);
 }
 
 }  // namespace

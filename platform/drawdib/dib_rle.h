@@ -1,40 +1,49 @@
-// Run-length encoded DIBs (RLE8 and RLE4), decoded for one draw.
+// Run-length encoded DIBs (RLE8 and RLE4), decoded row by row for one draw.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
+#include "platform/gdi/surface.h"
+
 namespace platform::drawdib {
 
-// The palette indices of just the source pixels a draw samples. The stream is decoded from its
-// start, as it must be, but only the pixels in the sampled columns and rows are kept, so memory
-// follows the visible area rather than the image size. Pixels the stream never sets (skipped by
-// a delta, or left when a line or the bitmap ends early) stay undefined.
-class RleSamples {
+// Decodes a stream into one line of colours at a time, over just the columns a draw shows. The
+// stream must be read from its start, but a row outside the wanted ones costs only its codes, and
+// a run costs only its visible pixels.
+class RleRowDecoder {
 public:
-    static constexpr std::int16_t kUndefined = -1;
+    // What a pixel the stream never sets (skipped by a delta, or left when a line or the picture
+    // ends early) holds in the line: no colour of a surface has its top byte set.
+    static constexpr Pixel kUnset = 0xFF000000;
 
-    // `columns` and `rows` are the sampled source columns and stored rows (row 0 is the bottom
-    // row), each sorted ascending without repeats.
-    RleSamples(std::vector<std::int32_t> columns, std::vector<std::int32_t> rows);
+    // Called for each wanted row the stream sets a pixel of, bottom row first: the stored row
+    // (0 is the bottom one), its colours for columns [firstColumn, endColumn), and whether every
+    // one of them is set.
+    using RowSink = std::function<void(std::int64_t storedRow, const Pixel* line, bool complete)>;
 
-    // Decodes `stream` of a `width` × `height` image. Runs past the end of a row are cut there;
-    // a stream that runs past the last row, or stops short, ends the decoding.
-    void Decode(std::span<const std::uint8_t> stream, bool fourBit, std::int32_t width, std::int32_t height);
+    // `palette` has 256 entries, those past the table black.
+    RleRowDecoder(std::span<const std::uint8_t> stream, bool fourBit, std::int32_t width, std::int32_t height,
+                  const Pixel* palette, std::int32_t firstColumn, std::int32_t endColumn);
 
-    std::int16_t At(std::size_t columnSlot, std::size_t rowSlot) const {
-        return cells_[rowSlot * columns_.size() + columnSlot];
-    }
-    // The cells of one sampled row, indexed by column slot.
-    const std::int16_t* Row(std::size_t rowSlot) const { return cells_.data() + rowSlot * columns_.size(); }
+    // Decodes the stored rows up to `lastRow`, handing the rows from `firstRow` on to `sink`. Runs
+    // past the end of a row are cut there; a stream that runs past the last row, or stops short,
+    // ends the decoding.
+    void Decode(std::int64_t firstRow, std::int64_t lastRow, const RowSink& sink);
 
 private:
-    class RowCursor;
+    class Cursor;
 
-    std::vector<std::int32_t> columns_;
-    std::vector<std::int32_t> rows_;
-    std::vector<std::int16_t> cells_;
+    std::span<const std::uint8_t> stream_;
+    bool fourBit_;
+    std::int32_t width_;
+    std::int32_t height_;
+    const Pixel* palette_;
+    std::int32_t firstColumn_;
+    std::int32_t endColumn_;
+    std::vector<Pixel> line_;
 };
 
 }  // namespace platform::drawdib

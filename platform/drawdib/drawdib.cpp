@@ -76,6 +76,11 @@ BOOL DrawDibDraw(HDRAWDIB hdd, HDC hdc, int xDst, int yDst, int dxDst, int dyDst
     if (wFlags & DDF_DONTDRAW) return TRUE;
     if (!dc->surface) return FALSE;
 
+    // A top-down DIB's height is stored negative, and a destination computed from it at a
+    // positive scale comes out negative too: that pair means the upright picture, drawn where its
+    // bottom-up twin would be. A negative destination for a bottom-up DIB still draws nothing.
+    if (format->topDown && dyDst < 0 && dyDst != std::numeric_limits<int>::min()) dyDst = -dyDst;
+
     const std::int64_t surfaceX = static_cast<std::int64_t>(xDst) + dc->originX;
     const std::int64_t surfaceY = static_cast<std::int64_t>(yDst) + dc->originY;
     if (!FitsInt(surfaceX) || !FitsInt(surfaceY)) return FALSE;

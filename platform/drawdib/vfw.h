@@ -37,6 +37,8 @@ UINT DrawDibRealize(HDRAWDIB hdd, HDC hdc, BOOL fBackground);
 
 // Draws the source rectangle of the DIB at `lpbi` into the destination rectangle of `hdc`,
 // stretching it. `lpBits` may be null for a packed DIB, whose rows follow its colour table.
+// A top-down DIB (negative height) with a negative destination height is drawn upright into
+// (xDst, yDst, dxDst, -dyDst); any other zero or negative destination draws nothing.
 // The header and the bits must lie in one block from GlobalAlloc; the service reads nothing
 // outside that block. Returns FALSE, drawing nothing, for a null or closed handle, an unknown
 // context, a header outside any block, bits outside the header's block, and whatever the DIB

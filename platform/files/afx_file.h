@@ -33,13 +33,16 @@ public:
         modeCreate = 0x1000,
     };
 
-    // Opens the file or throws CFileException.
+    // Opens the file or throws CFileException. Only a regular file opens: a folder, a pipe, a
+    // socket or a device throws at once, without waiting.
     CFile(LPCSTR path, UINT openFlags);
     ~CFile();
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
 
     std::uint64_t GetLength() const;
+    // How many bytes from the file's start the next read begins at.
+    std::uint64_t GetPosition() const;
     // Reads up to `count` bytes; returns how many arrived (fewer only at the end of the file).
     UINT Read(void* buffer, UINT count);
     void Close();

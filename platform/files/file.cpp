@@ -77,6 +77,38 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+// Opens an existing file for reading; -1, with `error` set, when it can't be opened or isn't a
+// regular file. A path may name a pipe, a socket, a device or a folder: opening a pipe waits for a
+// writer that may never come, and a device may never end. So the kind is looked at before
+// opening, the open itself never waits, and what was opened is looked at again in case the entry
+// was replaced in between.
+int OpenRegularFile(const std::string& hostPath, DWORD& error) {
+    struct stat st{};
+    if (::stat(hostPath.c_str(), &st) != 0) {
+        error = ErrorFromErrno(errno);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = ERROR_ACCESS_DENIED;
+        return -1;
+    }
+    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        error = ErrorFromErrno(errno);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = ERROR_ACCESS_DENIED;
+        return -1;
+    }
+    // Reads of a regular file never wait anyway; the flag goes so that they read as usual.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    error = ERROR_SUCCESS;
+    return fd;
+}
+
 bool SyncFolderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
@@ -131,9 +163,9 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD
             SetLastError(ERROR_FILE_NOT_FOUND);
             return INVALID_HANDLE_VALUE;
         }
-        file->fd = ::open(resolved->hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+        file->fd = OpenRegularFile(resolved->hostPath, error);
         if (file->fd < 0) {
-            SetLastError(ErrorFromErrno(errno));
+            SetLastError(error);
             return INVALID_HANDLE_VALUE;
         }
     }
@@ -223,17 +255,8 @@ CFile::CFile(LPCSTR path, UINT openFlags) : path_(path ? path : "") {
     auto resolved = platform::files::ResolveProgramPath(path_, error);
     if (!resolved) throw CFileException(CauseFromError(error), static_cast<int>(error), path_);
     if (!resolved->exists) throw CFileException(CFileException::fileNotFound, static_cast<int>(ERROR_FILE_NOT_FOUND), path_);
-    fd_ = ::open(resolved->hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
-        const DWORD e = ErrorFromErrno(errno);
-        throw CFileException(CauseFromError(e), static_cast<int>(e), path_);
-    }
-    struct stat st{};
-    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
-        throw CFileException(CFileException::accessDenied, static_cast<int>(ERROR_ACCESS_DENIED), path_);
-    }
+    fd_ = OpenRegularFile(resolved->hostPath, error);
+    if (fd_ < 0) throw CFileException(CauseFromError(error), static_cast<int>(error), path_);
 }
 
 CFile::~CFile() { Close(); }
@@ -249,6 +272,12 @@ std::uint64_t CFile::GetLength() const {
         throw CFileException(CFileException::hardIO, static_cast<int>(ERROR_INVALID_HANDLE), path_);
     }
     return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::uint64_t CFile::GetPosition() const {
+    const off_t at = fd_ < 0 ? -1 : ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0) throw CFileException(CFileException::hardIO, static_cast<int>(ERROR_INVALID_HANDLE), path_);
+    return static_cast<std::uint64_t>(at);
 }
 
 UINT CFile::Read(void* buffer, UINT count) {

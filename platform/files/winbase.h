@@ -47,4 +47,15 @@ namespace platform {
 // service) take their bounds from here.
 std::span<const std::uint8_t> FindMemoryBlock(const void* p);
 
+// The allocator keeps the largest block released lately (of a megabyte or more) for the next
+// allocation of about its size, so that a big page read on every paint reuses memory that is
+// already faulted in. These give it back.
+std::size_t KeptMemoryBytes();  // the capacity of the kept block, 0 when none is kept
+void ReleaseKeptMemory();
+// Milliseconds from `nowMs` until the kept block has lain unused long enough to go back, 0 when it
+// has, -1 when none is kept. The first call after a block is kept starts its clock.
+int KeptMemoryReleaseDelayMs(std::uint64_t nowMs);
+// Gives the kept block back once it has lain unused long enough.
+void ReleaseIdleKeptMemory(std::uint64_t nowMs);
+
 }  // namespace platform

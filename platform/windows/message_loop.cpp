@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/base/codepage.h"
+#include "platform/files/winbase.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/windows/afxwin.h"
 #include "platform/windows/window_internal.h"
@@ -403,7 +404,15 @@ bool NextMessage(MSG& msg, bool wait) {
             continue;
         }
         display::Event ev;
-        const int timeout = wait ? NextTimerTimeout() : 0;
+        int timeout = wait ? NextTimerTimeout() : 0;
+        if (wait) {
+            // While the program waits, a big block kept for the next paint goes back once it
+            // has lain unused a while.
+            const std::uint64_t now = Now();
+            ReleaseIdleKeptMemory(now);
+            const int release = KeptMemoryReleaseDelayMs(now);
+            if (release >= 0 && (timeout < 0 || release < timeout)) timeout = release;
+        }
         switch (d->WaitEvent(ev, timeout)) {
             case display::Display::WaitResult::Event: TranslateDisplayEvent(ev); break;
             case display::Display::WaitResult::Timeout:
@@ -434,6 +443,8 @@ void RunModalLoop(HWND dialog, const std::function<bool()>& done) {
         }
     }
     --s.modalDepth;
+    // The outermost loop ending is the program's window closing: nothing will paint a page again.
+    if (s.modalDepth == 0) ReleaseKeptMemory();
 }
 
 bool KeyIsDown(UINT vk) { return State().keysDown.count(vk) != 0; }

@@ -1,11 +1,20 @@
 // The page view and the page reader: what reaches the frame on each paint, which file is read,
 // the zoom arithmetic, and how a missing, short or foreign page file is met.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "tests/support/bmp_builder.h"
+#include "tests/support/page_files.h"
 #include "tests/support/page_test_support.h"
 
 using namespace komalore_test;
@@ -318,4 +327,332 @@ TEST(PageView, APageLargerThanTheFrameIsCutAtItsEdge) {
     std::size_t changed = 0;
     for (std::size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
     EXPECT_EQ(changed, 0u);
+}
+
+namespace {
+
+// What the frame shows inside its border, row by row.
+std::vector<platform::Pixel> FrameInterior(HWND frame) {
+    const SIZE size = ClientSize(frame);
+    std::vector<platform::Pixel> pixels;
+    for (int y = 1; y < size.cy - 1; ++y)
+        for (int x = 1; x < size.cx - 1; ++x) pixels.push_back(Rgb(HeadlessApp::PixelAt(frame, x, y)));
+    return pixels;
+}
+
+// A picture of few colours, for the palette pages: 8 x 8 blocks and a diagonal.
+std::uint8_t PaletteIndexAt(int x, int y) { return static_cast<std::uint8_t>(x == y ? 255 : (x / 8 * 5 + y / 8 * 11) % 200); }
+platform::Pixel PaletteColour(int index) { return platform::PixelFromRgb(index, 255 - index, (index * 7) & 0xFF); }
+
+// A 24-bit picture of many colours: quadrants, a gradient and a few odd pixels, so that a flipped,
+// shifted or swapped page shows.
+platform::Pixel ManyColoursAt(int x, int y) {
+    if (x == 3 && y == 2) return platform::PixelFromRgb(1, 2, 3);
+    return platform::PixelFromRgb((x * 5) & 0xFF, (y * 3) & 0xFF, x < 60 ? (y < 40 ? 40 : 200) : 120);
+}
+
+dibtest::DibRecipe Palette8Recipe(int width, int height, std::uint32_t headerSize) {
+    dibtest::DibRecipe recipe;
+    recipe.headerSize = headerSize;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.bitCount = 8;
+    for (int i = 0; i < 256; ++i) recipe.palette.push_back(PaletteColour(i));
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) + 3) / 4 * 4;
+    recipe.bits.assign(rowBytes * static_cast<std::size_t>(height), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) recipe.bits[rowBytes * static_cast<std::size_t>(height - 1 - y) + x] = PaletteIndexAt(x, y);
+    return recipe;
+}
+
+// The same 24-bit picture with a 12-byte core header: its rows are laid out alike.
+std::string Core24(const std::string& bottomUp24) {
+    dibtest::DibRecipe recipe;
+    recipe.headerSize = 12;
+    recipe.width = static_cast<std::int32_t>(GetLe(bottomUp24, 18, 4));
+    recipe.height = static_cast<std::int32_t>(GetLe(bottomUp24, 22, 4));
+    recipe.bitCount = 24;
+    recipe.bits.assign(bottomUp24.begin() + 54, bottomUp24.end());
+    return BmpFile(recipe);
+}
+
+}  // namespace
+
+// Pages stored top row first and pages with the oldest, 12-byte header show in the frame exactly
+// as their bottom-up twins with a 40-byte header do, at every zoom.
+TEST(PageView, TopDownAndCoreHeaderPagesShowAsTheirTwins) {
+    const std::string rgb = Bmp24(123, 77, ManyColoursAt);
+    const std::string palette = BmpFile(Palette8Recipe(57, 91, 40));
+    const std::string fullPage = Bmp24(480, 640, ManyColoursAt);
+    struct Twins {
+        const char* name;
+        std::string reference;
+        std::string twin;
+    };
+    const std::vector<Twins> pairs = {
+        {"24-bit top-down", rgb, TopDownTwin(rgb)},
+        {"24-bit core header", rgb, Core24(rgb)},
+        {"8-bit top-down", palette, TopDownTwin(palette)},
+        {"8-bit core header", palette, BmpFile(Palette8Recipe(57, 91, 12))},
+        {"full page top-down", fullPage, TopDownTwin(fullPage)},
+    };
+    const double zooms[] = {1.0, 1.1, 0.5, 1.3, 2.0};
+    TemporaryDrive drive;
+    HeadlessApp app;
+    int compared = 0;
+    for (const Twins& pair : pairs) {
+        for (const double zoom : zooms) {
+            auto shows = std::make_shared<std::vector<platform::Pixel>>();
+            for (const std::string* file : {&pair.reference, &pair.twin}) {
+                app.Then([&app, &drive, file, zoom] {
+                    app.Editor()->m_dZoomX = zoom;
+                    app.Editor()->m_dZoomY = zoom;
+                    FillClient(app.Control(IDC_FRAME), kCanvas);
+                    drive.Write("img001.BMP", *file);
+                    Repaint(app);
+                });
+                app.Then([&app, &compared, &pair, file, zoom, shows] {
+                    SCOPED_TRACE(testing::Message() << pair.name << " at zoom " << zoom);
+                    const auto pixels = FrameInterior(app.Control(IDC_FRAME));
+                    if (file == &pair.reference) {
+                        *shows = pixels;
+                        // The reference itself reached the frame.
+                        EXPECT_NE(Rgb(HeadlessApp::PixelAt(app.Control(IDC_FRAME), 2, 2)), kCanvas);
+                    } else {
+                        ASSERT_EQ(pixels.size(), shows->size());
+                        std::size_t differing = 0;
+                        for (std::size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != (*shows)[i];
+                        EXPECT_EQ(differing, 0u);
+                        ++compared;
+                    }
+                });
+            }
+        }
+    }
+    app.Then([&] { app.Key(VK_ESCAPE); });
+    app.Run();
+    EXPECT_EQ(compared, static_cast<int>(pairs.size() * std::size(zooms)));
+}
+
+// A negative zoom turns a top-down page's destination height positive but its width negative; a
+// zoom of (almost) nothing makes it empty. Neither draws.
+TEST(PageView, ATopDownPageAtNoOrNegativeZoomDrawsNothing) {
+    const std::string page = TopDownTwin(Bmp24(480, 640, ManyColoursAt));
+    for (const int zoomOuts : {10, 11, 15}) {
+        SCOPED_TRACE(testing::Message() << zoomOuts << " zoom-outs");
+        TemporaryDrive drive;
+        drive.Write("img001.BMP", page);
+        HeadlessApp app;
+        bool checked = false;
+        app.Then([&] {
+            FillClient(app.Control(IDC_FRAME), kCanvas);
+            for (int i = 0; i < zoomOuts; ++i) SendCommand(app, IDC_ZOOM_OUT);
+            Repaint(app);
+        });
+        app.Then([&] {
+            for (const platform::Pixel p : FrameInterior(app.Control(IDC_FRAME))) ASSERT_EQ(p, kCanvas);
+            checked = true;
+            app.Key(VK_ESCAPE);
+        });
+        app.Run();
+        EXPECT_TRUE(checked);
+    }
+}
+
+namespace {
+
+// Leaves freed blocks of the global allocator filled with `value` around `size`, where the next
+// allocation of such a size is likely to land.
+void FillFreedMemory(std::size_t size, std::uint8_t value) {
+    // A big block freed is what the next allocation of about its size gets back.
+    if (size >= (std::size_t{1} << 20)) {
+        HGLOBAL block = GlobalAlloc(GMEM_FIXED, size);
+        if (block) std::memset(static_cast<void*>(block), value, size);
+        GlobalFree(block);
+        return;
+    }
+    std::vector<HGLOBAL> blocks;
+    for (std::size_t s = size > 64 ? size - 64 : 1; s <= size + 64; s += 8) {
+        HGLOBAL block = GlobalAlloc(GMEM_FIXED, s);
+        if (!block) continue;
+        std::memset(static_cast<void*>(block), value, s);
+        blocks.push_back(block);
+    }
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) GlobalFree(*it);
+}
+
+}  // namespace
+
+// Pages cut short, or whose rows need a few bytes more than the file has: the frame shows nothing
+// that the file did not hold, and a second paint of the same file draws the same pixels whatever
+// the memory held before.
+TEST(PageView, NoByteTheFileDidNotHoldReachesTheFrame) {
+    constexpr std::uint8_t kPattern = 0x77;
+    constexpr platform::Pixel kPatternColour = platform::PixelFromRgb(kPattern, kPattern, kPattern);
+    const std::string rgb = Bmp24(4, 4, [](int x, int y) { return platform::PixelFromRgb(10 + x, 20 + y, 30); });
+    // Over a megabyte, so that its block is one the allocator keeps and hands out again; top-down
+    // and narrower than the frame, so that its last stored bytes are pixels in sight.
+    const std::string big = BmpFile([] {
+        dibtest::DibRecipe recipe;
+        recipe.width = 420;
+        recipe.height = -630;
+        recipe.bitCount = 32;
+        recipe.bits.resize(420 * 4 * 630);
+        for (std::size_t i = 0; i < recipe.bits.size(); ++i) recipe.bits[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 0 : 40 + i % 7);
+        return recipe;
+    }());
+    const std::string stream = BmpFile([] {
+        dibtest::DibRecipe recipe;
+        recipe.width = 4;
+        recipe.height = 4;
+        recipe.bitCount = 8;
+        recipe.compression = BI_RLE8;
+        recipe.palette = {0x112233, 0x445566};
+        recipe.bits = {4, 0, 0, 0, 4, 1, 0, 0, 4, 0, 0, 0, 4, 1, 0, 1};
+        return recipe;
+    }());
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"4x4 missing its last row", rgb.substr(0, rgb.size() - 12)},
+        {"4x4 two bytes short", rgb.substr(0, rgb.size() - 2)},
+        {"4x4 without the end of its last row", rgb.substr(0, rgb.size() - 8)},
+        {"RLE stream cut in its last row", stream.substr(0, stream.size() - 6)},
+        {"420x630 missing the end of its bottom row", big.substr(0, big.size() - 12)},
+        {"420x630 two bytes short", big.substr(0, big.size() - 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDrive drive;
+        drive.Write("img001.BMP", c.bytes);
+        HeadlessApp app;
+        // Three paints at each zoom, over memory that held something else each time.
+        constexpr double kZooms[] = {1.0, 0.5, 1.1, 3.0};
+        std::vector<std::vector<platform::Pixel>> shown;
+        for (const double zoom : kZooms) {
+            for (const std::uint8_t fill : {kPattern, std::uint8_t{0x00}, std::uint8_t{0xC3}}) {
+                app.Then([&app, &c, fill, zoom] {
+                    app.Editor()->m_dZoomX = zoom;
+                    app.Editor()->m_dZoomY = zoom;
+                    FillClient(app.Control(IDC_FRAME), kCanvas);
+                    FillFreedMemory(c.bytes.size(), fill);
+                    Repaint(app);
+                });
+                app.Then([&] { shown.push_back(FrameInterior(app.Control(IDC_FRAME))); });
+            }
+        }
+        app.Then([&] { app.Key(VK_ESCAPE); });
+        app.Run();
+        ASSERT_EQ(shown.size(), 3 * std::size(kZooms));
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "zoom " << kZooms[i / 3] << ", paint " << i % 3 + 1);
+            EXPECT_TRUE(shown[i] == shown[i - i % 3]);
+            EXPECT_EQ(std::count(shown[i].begin(), shown[i].end(), kPatternColour), 0);
+            // Such a page is not drawn at all: it is treated as a file that can't be read in full.
+            EXPECT_EQ(std::count(shown[i].begin(), shown[i].end(), kCanvas), static_cast<std::ptrdiff_t>(shown[i].size()));
+        }
+    }
+}
+
+// A page path naming a pipe with no writer, a socket, a folder or a device: the paint pass is
+// dropped at once, with no box, no page and no lettering, and the editor goes on working.
+TEST(PageView, APagePathThatIsNoRegularFileDropsThePaintWithoutWaiting) {
+    struct Kind {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+    };
+    const std::vector<Kind> kinds = {
+        {"pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }},
+        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
+        {"link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+        {"socket", [](const std::string& path) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             ASSERT_LT(path.size(), sizeof(address.sun_path));
+             std::strcpy(address.sun_path, path.c_str());
+             ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+             ::close(fd);  // the socket's file stays behind
+         }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        TemporaryDrive drive;
+        kind.make((drive.Path() / "img001.BMP").string());
+        HeadlessApp app;
+        bool checked = false;
+        app.Then([&] {
+            SetWindowTextA(app.Control(IDC_TEXT), "ABC");
+            FillClient(app.Control(IDC_FRAME), kCanvas);
+            SendCommand(app, IDC_BALLOON);
+        });
+        app.Then([&] {
+            EXPECT_EQ(app.Editor()->m_bBalloon, 1);
+            EXPECT_EQ(CountTopLevel("komalore"), 0);
+            EXPECT_EQ(FindDarkPixels(app.Control(IDC_FRAME)).count, 0);
+            EXPECT_EQ(Rgb(HeadlessApp::PixelAt(app.Control(IDC_FRAME), 100, 100)), kCanvas);
+            // The next page that is a file shows, lettering and all.
+            std::filesystem::remove(drive.Path() / "img001.BMP");
+            drive.Write("img001.BMP", SolidBmp24(480, 640, kWhite));
+            Repaint(app);
+        });
+        app.Then([&] {
+            EXPECT_EQ(Rgb(HeadlessApp::PixelAt(app.Control(IDC_FRAME), 100, 100)), kWhite);
+            EXPECT_GT(FindDarkPixels(app.Control(IDC_FRAME)).count, 0);
+            checked = true;
+            app.Key(VK_ESCAPE);
+        });
+        app.Run();
+        EXPECT_TRUE(checked);
+    }
+}
+
+// The display is handed every part of the window that a paint changed: after each of these steps
+// what the headless display shows is exactly the window's surface, though each presentation
+// copies only the part that changed.
+TEST(PageView, EverythingAPaintDrawsIsPresented) {
+    TemporaryDrive drive;
+    drive.Write("img001.BMP", Bmp24(300, 500, ManyColoursAt));
+    HeadlessApp app;
+    app.Display().KeepPresentedPixels(true);
+    int checks = 0;
+    auto presentedMatches = [&] {
+        platform::win::Window* top = platform::win::Find(app.EditorWindow());
+        ASSERT_NE(top, nullptr);
+        const auto* native = app.Display().Native(top->native);
+        ASSERT_NE(native, nullptr);
+        ASSERT_EQ(native->presented.Width(), top->surface->Width());
+        ASSERT_EQ(native->presented.Height(), top->surface->Height());
+        std::size_t differing = 0;
+        for (int y = 0; y < top->surface->Height(); ++y)
+            for (int x = 0; x < top->surface->Width(); ++x) differing += native->presented.At(x, y) != top->surface->At(x, y);
+        EXPECT_EQ(differing, 0u);
+        ++checks;
+    };
+    app.Then([&] {
+        presentedMatches();
+        SendCommand(app, IDC_ZOOM_IN);
+    });
+    app.Then([&] {
+        presentedMatches();
+        SetWindowTextA(app.Control(IDC_TEXT), "ABC");
+        SendCommand(app, IDC_BALLOON);
+    });
+    app.Then([&] {
+        presentedMatches();
+        drive.Write("img001.BMP", TopDownTwin(Bmp24(200, 100, ManyColoursAt)));
+        SendCommand(app, IDC_ZOOM_OUT);
+    });
+    app.Then([&] {
+        presentedMatches();
+        app.Type("x");
+    });
+    app.Then([&] {
+        presentedMatches();
+        app.Key(VK_ESCAPE);
+    });
+    app.Run();
+    EXPECT_EQ(checks, 5);
 }

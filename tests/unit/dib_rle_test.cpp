@@ -139,6 +139,37 @@ TEST(DibRleStretch, HugeImageDrawsItsVisiblePart) {
         for (int px = 0; px < 16; ++px) EXPECT_EQ(shrunk.surface.At(px, py), F);
 }
 
+// Enlarged, a row the stream leaves partly unset still leaves each destination row's own pixels
+// where it sets none: the rows showing it are not copies of one another.
+TEST(DibRleStretch, UnsetPixelsKeepEachRowsOwnContent) {
+    // 3 x 2, rows bottom-up: [1 - 2] (a delta skips the middle pixel), then [3 3 3].
+    const Dib dib = BuildDib(RleRecipe(3, 2, false, {0x01, 1, 0x00, 0x02, 1, 0, 0x01, 2, 0x00, 0x00, 0x03, 3, 0x00, 0x01}));
+    const std::vector<std::uint8_t> bytes = dib.bytes;
+    for (const Rect destination : {Rect{0, 0, 6, 4}, Rect{1, 0, 7, 5}}) {
+        SCOPED_TRACE(destination.width);
+        Surface surface(8, 6);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x) surface.Set(x, y, static_cast<Pixel>(0x010000 * y + x));
+        const Surface before = surface;
+        ASSERT_TRUE(platform::drawdib::RenderDib(bytes, bytes.data(), bytes.data() + dib.bitsOffset, 0, 0, 3, 2, surface,
+                                                 Region(RECT{0, 0, 8, 6}), destination.x, destination.y,
+                                                 destination.width, destination.height));
+        for (int y = 0; y < 6; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                const int dx = x - destination.x, dy = y - destination.y;
+                Pixel expected = before.At(x, y);
+                if (dx >= 0 && dy >= 0 && dx < destination.width && dy < destination.height) {
+                    const int sx = static_cast<int>((2 * dx + 1) * 3 / (2 * destination.width));
+                    const int sy = static_cast<int>((2 * dy + 1) * 2 / (2 * destination.height));
+                    if (sy == 0) expected = Colour(3);
+                    else if (sx != 1) expected = Colour(sx == 0 ? 1 : 2);
+                }
+                EXPECT_EQ(surface.At(x, y), expected) << "at (" << x << ", " << y << ")";
+            }
+        }
+    }
+}
+
 TEST(DibRleHeader, TopDownRleDrawsNothing) {
     DibRecipe recipe = RleRecipe(2, 1, false, {0x02, 1, 0x00, 0x01});
     recipe.height = -1;

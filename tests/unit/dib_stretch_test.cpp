@@ -208,3 +208,149 @@ TEST(DibClipLargePage, DrawsTheVisiblePartOfABigPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture of `kinds` colours for every pixel layout: the index of picture pixel (x, y).
+int IndexAt(int x, int y, int colours) { return (x * 3 + y * 5 + x * y) % colours; }
+
+// The colour an index stands for: one each layout can hold exactly (5-bit channels widen to
+// (v * 255 + 15) / 31, as the engine widens them).
+Pixel LayoutColour(int index) {
+    const auto widen5 = [](int v) { return (v * 255 + 15) / 31; };
+    return platform::PixelFromRgb(widen5((index * 7) & 31), widen5((index * 13 + 3) & 31), widen5((index * 5 + 11) & 31));
+}
+
+struct LayoutCase {
+    const char* name;
+    int bitCount;
+    std::uint32_t compression;
+    int colours;
+};
+
+// The same picture in `layout`, bottom-up, `width` x `height`.
+Dib PictureIn(const LayoutCase& layout, int width, int height) {
+    DibRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.bitCount = static_cast<std::uint16_t>(layout.bitCount);
+    recipe.compression = layout.compression;
+    if (layout.bitCount <= 8) {
+        for (int i = 0; i < (1 << layout.bitCount); ++i) recipe.palette.push_back(LayoutColour(i));
+    }
+    if (layout.compression == BI_BITFIELDS) recipe.masks = layout.bitCount == 16 ? std::vector<std::uint32_t>{0x7C00, 0x03E0, 0x001F}
+                                                                                  : std::vector<std::uint32_t>{0x3FF00000, 0x000FFC00, 0x000003FF};
+    const bool rle = layout.compression == BI_RLE8 || layout.compression == BI_RLE4;
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) * layout.bitCount + 31) / 32 * 4;
+    for (int stored = 0; stored < height; ++stored) {
+        const int y = height - 1 - stored;
+        if (rle) {
+            // Absolute runs of up to 254 pixels, then the end of the line.
+            for (int x = 0; x < width;) {
+                const int run = std::min(254, width - x);
+                if (run < 3) {
+                    for (int i = 0; i < run; ++i) {
+                        const int index = IndexAt(x + i, y, layout.colours);
+                        recipe.bits.insert(recipe.bits.end(), {1, static_cast<std::uint8_t>(layout.bitCount == 4 ? index * 17 : index)});
+                    }
+                } else {
+                    recipe.bits.insert(recipe.bits.end(), {0, static_cast<std::uint8_t>(run)});
+                    std::vector<std::uint8_t> bytes;
+                    for (int i = 0; i < run; ++i) {
+                        const auto index = static_cast<std::uint8_t>(IndexAt(x + i, y, layout.colours));
+                        if (layout.bitCount == 8) bytes.push_back(index);
+                        else if (i % 2 == 0) bytes.push_back(static_cast<std::uint8_t>(index << 4));
+                        else bytes.back() |= index;
+                    }
+                    if (bytes.size() % 2) bytes.push_back(0);
+                    recipe.bits.insert(recipe.bits.end(), bytes.begin(), bytes.end());
+                }
+                x += run;
+            }
+            recipe.bits.insert(recipe.bits.end(), {0, 0});
+            continue;
+        }
+        std::vector<std::uint8_t> row(rowBytes, 0);
+        for (int x = 0; x < width; ++x) {
+            const int index = IndexAt(x, y, layout.colours);
+            const Pixel c = LayoutColour(index);
+            const auto narrow5 = [](int v) { return static_cast<std::uint32_t>((v * 31 + 127) / 255); };
+            const auto narrow10 = [](int v) { return static_cast<std::uint32_t>((v * 1023 + 127) / 255); };
+            switch (layout.bitCount) {
+                case 1: case 2: case 4: case 8: {
+                    const int perByte = 8 / layout.bitCount;
+                    row[static_cast<std::size_t>(x / perByte)] |= static_cast<std::uint8_t>(index << (8 - layout.bitCount * (x % perByte + 1)));
+                    break;
+                }
+                case 16: {
+                    const std::uint32_t v = narrow5(platform::PixelRed(c)) << 10 | narrow5(platform::PixelGreen(c)) << 5 | narrow5(platform::PixelBlue(c));
+                    row[2 * x] = static_cast<std::uint8_t>(v);
+                    row[2 * x + 1] = static_cast<std::uint8_t>(v >> 8);
+                    break;
+                }
+                case 24:
+                    row[3 * x] = static_cast<std::uint8_t>(platform::PixelBlue(c));
+                    row[3 * x + 1] = static_cast<std::uint8_t>(platform::PixelGreen(c));
+                    row[3 * x + 2] = static_cast<std::uint8_t>(platform::PixelRed(c));
+                    break;
+                case 32: {
+                    // The plain layout, or 10-bit channels whose top 8 bits are the colour.
+                    const bool tenBit = layout.compression == BI_BITFIELDS;
+                    const std::uint32_t v = tenBit ? narrow10(platform::PixelRed(c)) << 20 | narrow10(platform::PixelGreen(c)) << 10 |
+                                                         narrow10(platform::PixelBlue(c))
+                                                   : c;
+                    for (int i = 0; i < 4; ++i) row[4 * static_cast<std::size_t>(x) + i] = static_cast<std::uint8_t>(v >> (8 * i));
+                    break;
+                }
+            }
+        }
+        recipe.bits.insert(recipe.bits.end(), row.begin(), row.end());
+    }
+    if (rle) {
+        recipe.bits.insert(recipe.bits.end(), {0, 1});
+        recipe.sizeImage = static_cast<std::uint32_t>(recipe.bits.size());
+    }
+    return BuildDib(recipe);
+}
+
+const LayoutCase kLayouts[] = {
+    {"OneBit", 1, BI_RGB, 2},           {"TwoBit", 2, BI_RGB, 4},     {"FourBit", 4, BI_RGB, 16},
+    {"EightBit", 8, BI_RGB, 256},       {"Rle8", 8, BI_RLE8, 256},    {"Rle4", 4, BI_RLE4, 16},
+    {"Masks555", 16, BI_BITFIELDS, 256}, {"Plain16", 16, BI_RGB, 256}, {"Plain32", 32, BI_RGB, 256},
+    {"TenBitMasks", 32, BI_BITFIELDS, 256},
+};
+
+class DibEveryLayout : public testing::TestWithParam<LayoutCase> {};
+
+// Every pixel layout, drawn shrunk, enlarged by odd factors, off the surface's edges and through a
+// clip of two rectangles, comes out as the 24-bit picture of the same colours drawn the same way.
+TEST_P(DibEveryLayout, StretchesAndClipsAsItsTwentyFourBitTwin) {
+    const LayoutCase& layout = GetParam();
+    constexpr int kWidth = 37, kHeight = 23;
+    const Dib picture = PictureIn(layout, kWidth, kHeight);
+    const Dib twin = PictureIn({"TwentyFour", 24, BI_RGB, layout.colours}, kWidth, kHeight);
+    Region twoRects(RECT{0, 0, 30, 17});
+    twoRects.Add(RECT{33, 21, 60, 50});
+    const Rect destinations[] = {{0, 0, 37, 23},  {0, 0, 40, 25}, {3, 1, 14, 9},  {-5, -7, 59, 41},
+                                 {-30, -9, 50, 30}, {2, 2, 111, 69}, {1, 0, 36, 23}};
+    for (const Rect& destination : destinations) {
+        for (const bool clipped : {false, true}) {
+            SCOPED_TRACE(testing::Message() << destination.x << "," << destination.y << " " << destination.width << "x"
+                                            << destination.height << (clipped ? " clipped" : ""));
+            const std::optional<Region> clip = clipped ? std::optional<Region>(twoRects) : std::nullopt;
+            const Drawn a = DrawOnto(picture.bytes, picture.bitsOffset, 60, 50, kFill, destination, {0, 0, kWidth, kHeight}, clip);
+            const Drawn b = DrawOnto(twin.bytes, twin.bitsOffset, 60, 50, kFill, destination, {0, 0, kWidth, kHeight}, clip);
+            ASSERT_TRUE(a.ok);
+            ASSERT_TRUE(b.ok);
+            int differing = 0;
+            for (int y = 0; y < 50; ++y)
+                for (int x = 0; x < 60; ++x) differing += a.surface.At(x, y) != b.surface.At(x, y);
+            EXPECT_EQ(differing, 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DibEveryLayout, testing::ValuesIn(kLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -43,10 +44,23 @@ void HeadlessDisplay::SetIcon(NativeId id, const Surface&) {
     if (auto it = windows_.find(id); it != windows_.end()) it->second.hasIcon = true;
 }
 
-void HeadlessDisplay::Present(NativeId id, const Surface& surface, const RECT&) {
-    if (auto it = windows_.find(id); it != windows_.end()) {
-        it->second.presented = surface;
-        ++it->second.presentations;
+void HeadlessDisplay::Present(NativeId id, const Surface& surface, const RECT& dirty) {
+    auto it = windows_.find(id);
+    if (it == windows_.end()) return;
+    NativeWindow& w = it->second;
+    ++w.presentations;
+    w.lastDirty = dirty;
+    if (!keepPresented_) return;
+    if (w.presented.Width() != surface.Width() || w.presented.Height() != surface.Height()) {
+        w.presented = surface;
+        return;
+    }
+    const int left = std::clamp<int>(dirty.left, 0, surface.Width());
+    const int right = std::clamp<int>(dirty.right, left, surface.Width());
+    const int top = std::clamp<int>(dirty.top, 0, surface.Height());
+    const int bottom = std::clamp<int>(dirty.bottom, top, surface.Height());
+    for (int y = top; y < bottom; ++y) {
+        std::copy(surface.Row(y) + left, surface.Row(y) + right, w.presented.Row(y) + left);
     }
 }
 

@@ -20,7 +20,10 @@ public:
         bool visible = false;
         int x = 0;
         int y = 0;
-        Surface presented;  // what the window showed at its last presentation
+        // What the window showed at its last presentation, kept only while KeepPresentedPixels
+        // is on; each presentation copies just the part that changed.
+        Surface presented;
+        RECT lastDirty{};  // the part the last presentation changed
         int presentations = 0;
         bool hasIcon = false;
     };
@@ -29,6 +32,9 @@ public:
     void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
     void Push(const Event& event) { events_.push_back(event); }
     void AdvanceClock(std::uint64_t ms) { now_ += ms; }
+    // A test that looks at what the windows showed turns this on before they are presented. Off,
+    // a presentation copies nothing: no one looks at a headless window.
+    void KeepPresentedPixels(bool keep) { keepPresented_ = keep; }
 
     const NativeWindow* Native(NativeId id) const;
     int Beeps() const { return beeps_; }
@@ -65,6 +71,7 @@ private:
     std::deque<std::function<void()>> steps_;
     std::uint64_t now_ = 1000;
     int beeps_ = 0;
+    bool keepPresented_ = false;
     bool textInput_ = false;
     RECT textInputRect_{};
 };
