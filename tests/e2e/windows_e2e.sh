@@ -88,7 +88,19 @@ if start_editor "$out/stdout.txt" "$out/stderr.txt" KOMALORE_TEST_DUMP="$dump" K
   # Each box was one window of its own, made once, and is gone now that it is closed.
   made_all=$(events_of CreateNotify "$client" | sort)
   [[ $(uniq -d <<<"$made_all") == "" ]] || fail "a window id made twice: $made_all"
-  boxes=$(comm -13 <(echo "$made") <(echo "$made_all"))
+  made_since=$(comm -13 <(echo "$made") <(echo "$made_all"))
+  # Selecting the Top box's text offers it as the primary selection, which SDL holds through a
+  # window of its own: input-only, never shown, made once at the first selection and kept.
+  boxes=""
+  selection_windows=0
+  for id in $made_since; do
+    if xwininfo -id "$id" 2>/dev/null | grep -q 'Class: InputOnly'; then
+      selection_windows=$((selection_windows + 1))
+    else
+      boxes+="$id "
+    fi
+  done
+  [[ $selection_windows -le 1 ]] || fail "$selection_windows selection windows made, expected at most one"
   [[ $(wc -w <<<"$boxes") -eq 4 ]] || fail "expected the prompt, the menu, the about box and the help prompt as four windows; made: $boxes"
   for id in $boxes; do
     xwininfo -id "$id" >/dev/null 2>&1 && fail "window $id is still there after its box closed"
