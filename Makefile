@@ -33,10 +33,10 @@ run: build
 test: test-deps
 	cmake --preset default -DKOMALORE_TESTS=ON -DKOMALORE_BENCH=ON
 	cmake --build --preset default -j $(JOBS)
-	ctest --preset default -j $(JOBS)
+	./tools/run_tests.sh default $(JOBS)
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
-	ctest --preset asan -j $(JOBS)
+	./tools/run_tests.sh asan $(JOBS)
 	$(MAKE) fuzz-ci
 
 fuzz: test-deps
