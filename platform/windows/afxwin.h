@@ -423,4 +423,9 @@ HelpEngine& CurrentHelpEngine();
 // status.
 int RunApplication(int argc, char** argv);
 
+// The page file the program shows ("C:\img001.BMP"). A start that finds no such file in the
+// drive folder says on stderr where it goes, and a drive folder the start makes receives the demo
+// page shipped with the program under that name.
+void DeclareStartPage(std::string programPath);
+
 }  // namespace platform
