@@ -54,4 +54,4 @@ bench: test-deps
 	./tools/bench_report.sh ./build-bench/bench/komalore_bench
 
 clean:
-	rm -rf build build-asan build-bench build-fuzz
+	rm -rf build build-release build-asan build-bench build-fuzz
