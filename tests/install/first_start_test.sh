@@ -12,11 +12,9 @@ out=$3
 here=$(dirname "$0")
 source "$here/../e2e/e2e_lib.sh"
 source "$here/install_lib.sh"
-work=$(mktemp -d)
-trap 'kill ${xvfb_pid:-} 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$out"
 
-start_display 161 200
+open_display
 
 # A drive folder the program makes, under parents it makes too.
 drive=$work/new/data/drive_c

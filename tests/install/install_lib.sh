@@ -1,5 +1,33 @@
-# Shared pieces of the installation scripts, sourced after tests/e2e/e2e_lib.sh: a fresh copy
-# of the source tree, and a start of the program that is ended with Esc once its window shows.
+# Shared pieces of the installation scripts, sourced after tests/e2e/e2e_lib.sh: a scratch
+# folder, an X server, a fresh copy of the source tree, an unprivileged user to build it as,
+# and a start of the program that is ended with Esc once its window shows.
+
+# The script's scratch folder, removed at its end together with its X server.
+work=$(mktemp -d)
+cleanup() {
+  [[ -n ${xvfb_pid:-} ]] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# An X server of the script's own (start_display's exit trap would stop only the server).
+open_display() {
+  start_display 161 200
+  trap cleanup EXIT
+}
+
+# Sets `as_user` to the command prefix that runs a command as an unprivileged user with its home
+# in the scratch folder, when the script runs as root (empty otherwise); the scratch folder
+# becomes that user's.
+unprivileged_user() {
+  as_user=()
+  mkdir -p "$work/home"
+  if [[ $(id -u) -eq 0 ]]; then
+    chown -R nobody:nogroup "$work"
+    chmod 755 "$work"
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work/home")
+  fi
+}
 
 # Copies the source tree at $1 into the new folder $2 as a fresh clone would have it: the files
 # git tracks or would track, as they are in the work tree now, and no build folder.

@@ -11,19 +11,11 @@ out=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/e2e_lib.sh"
 source "$here/install_lib.sh"
-work=$(mktemp -d)
-trap 'kill ${xvfb_pid:-} 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$out"
 
 tree=$work/komalore
 fresh_tree "$source_dir" "$tree"
-mkdir -p "$work/home"
-as_user=()
-if [[ $(id -u) -eq 0 ]]; then
-  chown -R nobody:nogroup "$work"
-  chmod 755 "$work"
-  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work/home")
-fi
+unprivileged_user
 
 # `make run` builds first; that build is done here, so that the runs below only start the editor.
 (cd "$tree" && "${as_user[@]}" make build) >"$out/make-run-build.log" 2>&1 \
@@ -32,7 +24,7 @@ demo=$tree/build/share/komalore/demo_page.bmp
 drive=$tree/build/demo-drive
 [[ -f $demo ]] || { echo "FAIL: the build made no demo page"; exit 1; }
 
-start_display 161 200
+open_display
 run_make_run() {  # $1: name of the case, for the output files
   start_and_escape "$out/make-run-$1.png" "$work/$1.out" "$work/$1.err" -C "$tree" "${as_user[@]}" make run
 }

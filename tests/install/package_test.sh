@@ -12,8 +12,6 @@ out=$2
 here=$(dirname "$0")
 source "$here/../e2e/e2e_lib.sh"
 source "$here/install_lib.sh"
-work=$(mktemp -d)
-trap 'kill ${xvfb_pid:-} 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$out"
 
 # As `make package` makes it: cpack with the build's configuration.
@@ -53,7 +51,7 @@ installed=$(cmake --install "$build" --prefix "$work/usr" >/dev/null && cd "$wor
 dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb -x"
 komalore=$work/root/usr/bin/komalore
 if [[ -x $komalore ]]; then
-  start_display 161 200
+  open_display
   drive=$work/home/drive_c
   start_and_escape "$out/package-first-start.png" "$out/package-stdout.txt" "$out/package-stderr.txt" KOMALORE_DRIVE_C="$drive" "$komalore"
   [[ $status -eq 0 ]] || fail "exit status $status, expected 0 (stderr: $(cat "$out/package-stderr.txt"))"

@@ -12,8 +12,6 @@ out=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/e2e_lib.sh"
 source "$here/install_lib.sh"
-work=$(mktemp -d)
-trap 'kill ${xvfb_pid:-} 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$out"
 
 # The first sh block under the "Installing" heading.
@@ -25,13 +23,8 @@ grep -q 'cmake --install' <<<"${lines[*]}" || { echo "FAIL: the README's install
 tree=$work/komalore
 prefix=$work/prefix
 fresh_tree "$source_dir" "$tree"
-mkdir -p "$prefix" "$work/home"
-as_user=()
-if [[ $(id -u) -eq 0 ]]; then
-  chown -R nobody:nogroup "$work"
-  chmod 755 "$work"
-  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work/home")
-fi
+mkdir -p "$prefix"
+unprivileged_user
 
 log=$out/readme-install.log
 : >"$log"
@@ -54,7 +47,7 @@ done
 "$here/check_installation.sh" "$prefix" || fail "the installation under the fresh prefix"
 
 if [[ -x $prefix/bin/komalore ]]; then
-  start_display 161 200
+  open_display
   drive=$work/home/drive_c
   start_and_escape "$out/readme-first-start.png" "$work/stdout.txt" "$work/stderr.txt" \
     KOMALORE_DRIVE_C="$drive" "$prefix/bin/komalore"
