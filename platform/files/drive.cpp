@@ -179,11 +179,6 @@ std::string DriveRoot() {
     return data + "/komalore/drive_c";
 }
 
-bool EnsureDriveRoot() {
-    bool created = false;
-    return MakeDirectories(WithoutTrailingSlashes(DriveRoot()), created);
-}
-
 DriveAtStart PrepareDriveAtStart(std::string_view pageProgramPath, const std::string& demoPage) {
     DriveAtStart drive;
     drive.folder = WithoutTrailingSlashes(DriveRoot());

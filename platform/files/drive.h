@@ -12,9 +12,6 @@ namespace platform::files {
 // The folder that stands for C:\ ($KOMALORE_DRIVE_C, else $XDG_DATA_HOME/komalore/drive_c).
 std::string DriveRoot();
 
-// Creates the drive folder when it is missing; false when it can't be created.
-bool EnsureDriveRoot();
-
 // What a start found and did in the drive folder, for the one line that tells a new user where
 // the page goes.
 struct DriveAtStart {

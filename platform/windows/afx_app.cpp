@@ -66,7 +66,8 @@ int RunApplication(int argc, char** argv) {
         std::fprintf(stderr, "komalore: no application object\n");
         return 1;
     }
-    const std::string programName = BaseName(ExecutablePath(argc > 0 ? argv[0] : nullptr));
+    const std::string executable = ExecutablePath(argc > 0 ? argv[0] : nullptr);
+    const std::string programName = BaseName(executable);
     std::string error;
     std::unique_ptr<display::Display> display = display::OpenSdlDisplay(programName, error);
     if (!display) {
@@ -74,11 +75,10 @@ int RunApplication(int argc, char** argv) {
         return 1;
     }
     display::InstallDisplay(std::move(display));
-    const std::string executable = ExecutablePath(argc > 0 ? argv[0] : nullptr);
     // A new user learns here where the page goes; the window itself stays as the program draws it.
     const files::DriveAtStart drive = files::PrepareDriveAtStart(StartPage(), files::DemoPagePath(executable));
     if (const std::string line = files::DescribeDriveAtStart(drive); !line.empty()) {
-        std::fprintf(stderr, "%s: %s\n", BaseName(executable).c_str(), line.c_str());
+        std::fprintf(stderr, "%s: %s\n", programName.c_str(), line.c_str());
     }
     app->StartUp(executable);
     int status = 0;

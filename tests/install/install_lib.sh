@@ -2,19 +2,16 @@
 # folder, an X server, a fresh copy of the source tree, an unprivileged user to build it as,
 # and a start of the program that is ended with Esc once its window shows.
 
-# The script's scratch folder, removed at its end together with its X server.
+# The script's scratch folder, removed at its end with what e2e_lib.sh started.
 work=$(mktemp -d)
 cleanup() {
-  [[ -n ${xvfb_pid:-} ]] && kill "$xvfb_pid" 2>/dev/null
+  stop_started
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# An X server of the script's own (start_display's exit trap would stop only the server).
-open_display() {
-  start_display 161 200
-  trap cleanup EXIT
-}
+# A bare X server of the script's own; the evidence of a failing start goes to $out.
+open_display() { start_server x11; }
 
 # Sets `as_user` to the command prefix that runs a command as an unprivileged user with its home
 # in the scratch folder, when the script runs as root (empty otherwise); the scratch folder
@@ -44,35 +41,28 @@ fresh_tree() {
 }
 
 # Runs a command with its environment (`env` arguments) until the editor's window shows, keeps a
-# screenshot of its first paint as $1, presses Esc and waits for the end. Sets $status to the exit status (or 124
-# when no window showed); stdout and stderr go to $2 and $3.
+# screenshot of its first paint as $1, presses Esc and waits for the end. Sets $status to the
+# exit status, or 124 when no window showed within $wait_tenths tenths of a second (10 s unless
+# set: the command may have more to do than start the program); stdout and stderr go to $2 and
+# $3.
 start_and_escape() {
   local screenshot=$1 stdout=$2 stderr=$3
   shift 3
   env "$@" >"$stdout" 2>"$stderr" &
   local pid=$!
-  local window
-  window=$(wait_window Komalore)
-  if [[ -z $window ]]; then
-    # The evidence: the server's window tree and picture, and the program's threads.
-    xwininfo -root -tree >"$stdout.windows.txt" 2>&1
-    timeout 10 import -window root "$stdout.no-window.png" 2>/dev/null
-    local p
-    for p in "$pid" $(pgrep -P "$pid"); do
-      echo "== $p: $(tr '\0' ' ' </proc/$p/cmdline 2>/dev/null)"
-      command -v gdb >/dev/null && timeout 30 gdb -p "$p" -batch -ex 'thread apply all bt' 2>&1
-    done >"$stdout.process.txt" 2>&1
-    echo "no editor window after 30 s; evidence in $stdout.windows.txt, $stdout.process.txt"
+  if ! wait_for_window Komalore "${wait_tenths:-100}"; then
+    fail "no editor window within $((${wait_tenths:-100} / 10)) s: $*"
+    keep_evidence "no-editor-$(basename "$screenshot" .png)"
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     status=124
     return
   fi
-  # The first paint can come well after the window shows on a loaded machine, and the window
-  # may be made anew under another id: look again until the picture holds more than one colour.
-  local deadline=$((SECONDS + 15)) found
+  local window=$found_window
+  # The first paint can come a while after the window shows on a loaded machine: look again
+  # until the picture holds more than one colour.
+  local deadline=$((SECONDS + 15))
   while ((SECONDS < deadline)); do
-    found=$(find_window Komalore) && window=$found
     if timeout 10 import -window "$window" "$screenshot" 2>/dev/null &&
       [[ $(convert "$screenshot" -format '%k' info: 2>/dev/null) -gt 1 ]]; then
       break

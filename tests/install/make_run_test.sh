@@ -25,6 +25,8 @@ drive=$tree/build/demo-drive
 [[ -f $demo ]] || { echo "FAIL: the build made no demo page"; exit 1; }
 
 open_display
+# make run checks the packages and the build before it starts the program.
+wait_tenths=300
 run_make_run() {  # $1: name of the case, for the output files
   start_and_escape "$out/make-run-$1.png" "$work/$1.out" "$work/$1.err" -C "$tree" "${as_user[@]}" make run
 }
