@@ -1,4 +1,4 @@
-# make run   - install what is missing, build, and start the editor on the demo page
+# make run   - install what is missing, build, and start the editor on the demo drive
 # make test  - install what is missing, build, and run every test, then again under the sanitizers
 # make package - build the Debian package build/komalore_<version>_<arch>.deb
 # make fuzz  - build the libFuzzer targets (clang) and run each for FUZZ_SECONDS
@@ -17,7 +17,7 @@ test-deps:
 
 build: deps
 	cmake --preset default -DKOMALORE_TESTS=OFF -DKOMALORE_BENCH=OFF
-	cmake --build --preset default -j $(JOBS) --target komalore make_demo_page
+	cmake --build --preset default -j $(JOBS) --target komalore komalore_demo_page
 
 package: build
 	./tools/install-deps.sh --package
@@ -25,18 +25,18 @@ package: build
 	cd build && cpack -G DEB
 	@ls build/komalore_*.deb
 
+# The program makes the demo drive on its first run and puts the demo page in it; a drive
+# that is there already, with a page of the user's or none, is left as it is.
 run: build
-	mkdir -p $(DEMO_DRIVE)
-	./build/tools/make_demo_page $(DEMO_DRIVE)/img001.BMP
 	KOMALORE_DRIVE_C=$(DEMO_DRIVE) ./build/app/komalore
 
 test: test-deps
 	cmake --preset default -DKOMALORE_TESTS=ON -DKOMALORE_BENCH=ON
 	cmake --build --preset default -j $(JOBS)
-	ctest --preset default -j $(JOBS)
+	./tools/run_tests.sh default $(JOBS)
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
-	ctest --preset asan -j $(JOBS)
+	./tools/run_tests.sh asan $(JOBS)
 	$(MAKE) fuzz-ci
 
 fuzz: test-deps
@@ -54,4 +54,4 @@ bench: test-deps
 	./tools/bench_report.sh ./build-bench/bench/komalore_bench
 
 clean:
-	rm -rf build build-asan build-bench build-fuzz
+	rm -rf build build-release build-asan build-bench build-fuzz

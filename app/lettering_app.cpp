@@ -6,7 +6,10 @@ BEGIN_MESSAGE_MAP(CLetteringApp, CWinApp)
     ON_COMMAND(ID_HELP, OnHelp)
 END_MESSAGE_MAP()
 
-CLetteringApp::CLetteringApp() : CWinApp(nullptr) {}
+CLetteringApp::CLetteringApp() : CWinApp(nullptr) {
+    // The page the editor shows; a start without it tells the user where it goes.
+    platform::DeclareStartPage("C:\\img001.BMP");
+}
 
 CLetteringApp::~CLetteringApp() = default;
 

@@ -13,7 +13,10 @@ if [[ "${1:-}" == "--test" ]]; then
             openbox icewm weston ibus ibus-anthy dbus-x11 xclip at-spi2-core python3-pyatspi
             x11-xserver-utils
             # programs that write the pages a letterer brings, for the conformance table
-            python3-pil gimp)
+            python3-pil gimp
+            # the checks of what an installation and the package hold: the desktop entry, the
+            # AppStream data, Debian's package rules, the manual page
+            desktop-file-utils appstream lintian groff-base)
 fi
 # dpkg-shlibdeps, which finds the Debian package's C and C++ runtime dependencies.
 if [[ "${1:-}" == "--test" || "${1:-}" == "--package" ]]; then

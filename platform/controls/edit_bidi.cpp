@@ -8,8 +8,7 @@
 
 namespace platform::controls::edit {
 
-LineLayout::LineLayout(std::u32string_view line, bool rightToLeft, const std::function<int(char32_t)>& advance)
-    : rightToLeft_(rightToLeft) {
+LineLayout::LineLayout(std::u32string_view line, bool rightToLeft, const std::function<int(char32_t)>& advance) {
     // FriBidi counts in int; a line longer than that is shown in logical order.
     const std::size_t n = line.size();
     visualToLogical_.resize(n);

@@ -36,7 +36,6 @@ public:
     std::size_t FirstVisualReaching(int x) const;
 
 private:
-    bool rightToLeft_;
     std::u32string visualText_;
     std::vector<std::uint32_t> visualToLogical_;
     std::vector<std::uint32_t> logicalToVisual_;

@@ -36,6 +36,11 @@ std::string BaseName(const std::string& path) {
     return name;
 }
 
+std::string& StartPage() {
+    static std::string page;
+    return page;
+}
+
 std::string ExecutablePath(const char* argv0) {
     char buffer[4096];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
@@ -53,13 +58,16 @@ void InstallHelpEngine(std::unique_ptr<HelpEngine> engine) {
 
 HelpEngine& CurrentHelpEngine() { return *HelpEngineSlot(); }
 
+void DeclareStartPage(std::string programPath) { StartPage() = std::move(programPath); }
+
 int RunApplication(int argc, char** argv) {
     CWinApp* app = AfxGetApp();
     if (!app) {
         std::fprintf(stderr, "komalore: no application object\n");
         return 1;
     }
-    const std::string programName = BaseName(ExecutablePath(argc > 0 ? argv[0] : nullptr));
+    const std::string executable = ExecutablePath(argc > 0 ? argv[0] : nullptr);
+    const std::string programName = BaseName(executable);
     std::string error;
     std::unique_ptr<display::Display> display = display::OpenSdlDisplay(programName, error);
     if (!display) {
@@ -67,7 +75,12 @@ int RunApplication(int argc, char** argv) {
         return 1;
     }
     display::InstallDisplay(std::move(display));
-    app->StartUp(ExecutablePath(argc > 0 ? argv[0] : nullptr));
+    // A new user learns here where the page goes; the window itself stays as the program draws it.
+    const files::DriveAtStart drive = files::PrepareDriveAtStart(StartPage(), files::DemoPagePath(executable));
+    if (const std::string line = files::DescribeDriveAtStart(drive); !line.empty()) {
+        std::fprintf(stderr, "%s: %s\n", programName.c_str(), line.c_str());
+    }
+    app->StartUp(executable);
     int status = 0;
     if (!app->InitInstance()) status = app->ExitInstance();
     display::RemoveDisplay();
@@ -116,9 +129,6 @@ void CWinApp::StartUp(const std::string& executablePath) {
     m_pszAppName = appName_.c_str();
     m_pszExeName = exeName_.c_str();
     m_pszHelpFilePath = helpPath_.c_str();
-    if (!platform::files::EnsureDriveRoot()) {
-        std::fprintf(stderr, "%s: cannot create the drive folder %s\n", m_pszAppName, platform::files::DriveRoot().c_str());
-    }
 }
 
 BOOL CWinApp::InitInstance() { return TRUE; }

@@ -68,7 +68,7 @@ private:
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                      \
     const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
     const AFX_MSGMAP* theClass::GetThisMessageMap() {                               \
-        using ThisClass = theClass;                                                 \
+        using ThisClass [[maybe_unused]] = theClass;                                \
         using TheBaseClass = baseClass;                                             \
         static const AFX_MSGMAP_ENTRY entries[] = {
 #define END_MESSAGE_MAP()                                                    \
@@ -422,5 +422,10 @@ HelpEngine& CurrentHelpEngine();
 // The entry point's body: opens the display, runs the application object and returns the exit
 // status.
 int RunApplication(int argc, char** argv);
+
+// The page file the program shows ("C:\img001.BMP"). A start that finds no such file in the
+// drive folder says on stderr where it goes, and a drive folder the start makes receives the demo
+// page shipped with the program under that name.
+void DeclareStartPage(std::string programPath);
 
 }  // namespace platform

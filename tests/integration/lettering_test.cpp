@@ -313,6 +313,8 @@ TEST(Lettering, ExtremeNumbersInTheBoxesFinish) {
         app.Then([&] { app.Key(VK_ESCAPE); });
         EXPECT_EQ(app.Run(), FALSE);
         EXPECT_TRUE(painted);
-        if (!c.textInFrame) EXPECT_EQ(dark.count, 0);
+        if (!c.textInFrame) {
+            EXPECT_EQ(dark.count, 0);
+        }
     }
 }

@@ -220,9 +220,15 @@ TEST(PageView, ZoomStepsAndTruncatedSizes) {
                 const int lastY = std::min(c.drawnHeight - 1, static_cast<int>(frameSize.cy) - 2);
                 EXPECT_EQ(at(1, 1), kRed);
                 EXPECT_EQ(at(lastX, lastY), kRed);
-                if (inside(c.drawnWidth, 1)) EXPECT_EQ(at(c.drawnWidth, 1), kCanvas);
-                if (inside(1, c.drawnHeight)) EXPECT_EQ(at(1, c.drawnHeight), kCanvas);
-                if (inside(c.drawnWidth, c.drawnHeight)) EXPECT_EQ(at(c.drawnWidth, c.drawnHeight), kCanvas);
+                if (inside(c.drawnWidth, 1)) {
+                    EXPECT_EQ(at(c.drawnWidth, 1), kCanvas);
+                }
+                if (inside(1, c.drawnHeight)) {
+                    EXPECT_EQ(at(1, c.drawnHeight), kCanvas);
+                }
+                if (inside(c.drawnWidth, c.drawnHeight)) {
+                    EXPECT_EQ(at(c.drawnWidth, c.drawnHeight), kCanvas);
+                }
             } else {
                 // An empty or inverted destination draws nothing.
                 EXPECT_EQ(FindDarkPixels(frame).count, 0);

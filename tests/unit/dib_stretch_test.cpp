@@ -200,7 +200,7 @@ TEST(DibClipLargePage, DrawsTheVisiblePartOfABigPage) {
         const Drawn drawn = DrawOnto(dib.bytes, dib.bitsOffset, 480, 641, kFill, {-1000, -2000, 7016 * zoom, 9921 * zoom},
                                      {0, 0, 7016, 9921}, Region(RECT{0, 0, 480, 641}));
         ASSERT_TRUE(drawn.ok);
-        for (const auto [x, y] : {std::pair{0, 0}, std::pair{479, 640}, std::pair{123, 456}}) {
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{479, 640}, std::pair{123, 456}}) {
             const int sx = (x + 1000) / zoom, sy = (y + 2000) / zoom;
             EXPECT_EQ(drawn.surface.At(x, y), recipe.palette[static_cast<std::size_t>(indexAt(sx, sy))]);
         }
