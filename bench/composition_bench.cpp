@@ -41,7 +41,9 @@ void BM_EditCompositionGrowing(benchmark::State& state) {
                 HandleQueued();
             }
             state.PauseTiming();
-            app.Display().Push(Event{EventType::Composition});
+            Event end;  // an empty composition: the input method cancelled it
+            end.type = EventType::Composition;
+            app.Display().Push(end);
             HandleQueued();
             state.ResumeTiming();
         }

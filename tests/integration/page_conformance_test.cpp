@@ -205,8 +205,12 @@ TEST_P(PageConformance, EveryPageDrawsAsItsWriterDecodesIt) {
                 if (x == 0 || y == 0) return ReferenceAt(page, x, y);
                 return Rgb(HeadlessApp::PixelAt(frame, x, y));
             }));
-            if (page.reference.width + 1 < right) EXPECT_EQ(Rgb(HeadlessApp::PixelAt(frame, page.reference.width, 1)), kCanvas);
-            if (page.reference.height + 1 < bottom) EXPECT_EQ(Rgb(HeadlessApp::PixelAt(frame, 1, page.reference.height)), kCanvas);
+            if (page.reference.width + 1 < right) {
+                EXPECT_EQ(Rgb(HeadlessApp::PixelAt(frame, page.reference.width, 1)), kCanvas);
+            }
+            if (page.reference.height + 1 < bottom) {
+                EXPECT_EQ(Rgb(HeadlessApp::PixelAt(frame, 1, page.reference.height)), kCanvas);
+            }
             ++framed;
         });
     }

@@ -11,7 +11,9 @@
 namespace komalore_test {
 
 inline void PutLe(std::string& bytes, std::size_t offset, std::uint32_t value, int width) {
-    for (int i = 0; i < width; ++i) bytes[offset + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    char field[4] = {};
+    for (int i = 0; i < width && i < 4; ++i) field[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    bytes.replace(offset, static_cast<std::size_t>(width), field, static_cast<std::size_t>(width));
 }
 
 inline std::uint32_t GetLe(const std::string& bytes, std::size_t offset, int width) {
