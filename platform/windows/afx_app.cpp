@@ -7,6 +7,7 @@
 #include "platform/base/codepage.h"
 #include "platform/display/display.h"
 #include "platform/files/drive.h"
+#include "platform/files/file_replacement.h"
 #include "platform/windows/afxwin.h"
 #include "platform/windows/window_internal.h"
 
@@ -119,6 +120,8 @@ void CWinApp::StartUp(const std::string& executablePath) {
     if (!platform::files::EnsureDriveRoot()) {
         std::fprintf(stderr, "%s: cannot create the drive folder %s\n", m_pszAppName, platform::files::DriveRoot().c_str());
     }
+    // What a save killed on the way left in the drive goes before anything is read there.
+    platform::files::RemoveStaleSaveTemporaries(platform::files::DriveRoot());
 }
 
 BOOL CWinApp::InitInstance() { return TRUE; }
