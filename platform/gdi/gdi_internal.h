@@ -23,6 +23,7 @@ struct BrushObject {
 struct BitmapObject {
     Surface surface;
     HDC selectedInto = nullptr;
+    bool stock = false;  // the 1 x 1 bitmap a memory context holds before one is selected
 };
 
 struct DeviceContext {
