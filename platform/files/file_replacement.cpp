@@ -148,9 +148,9 @@ int FileReplacement::Begin(const std::string& hostPath, Existing existing, std::
         if (faccessat(folder, target.name.c_str(), W_OK, AT_EACCESS) != 0) return errno;
     }
 
-    // A new file gets the permissions any new file of this user gets; a replacement is made
-    // private first and given the old file's owner and permissions before it has any data.
-    const unsigned createMode = exists ? 0600 : 0666;
+    // A new file gets the permissions any new file of this user gets; a replacement gets the
+    // old file's owner and permissions before it has any data.
+    const unsigned createMode = exists ? (old.st_mode & 0777) : 0666;
     if (CanLinkUnnamedFiles()) {
         replacement->file_ = UniqueFd(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode));
         // File systems without unnamed files say so in one of these ways.
