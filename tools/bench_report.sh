@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the benchmark program five times over and prints one table: each case's median, and
 # beside a case that has one, the floor it is measured against (the page file read whole for a
-# paint, the same bytes written for a snapshot) with the ratio of the two.
+# paint, the save's own durable write sequence with the same bytes for a snapshot) with the
+# ratio of the two.
 #
 #   bench_report.sh KOMALORE_BENCH [extra benchmark flags...]
 set -euo pipefail
@@ -23,7 +24,7 @@ awk -F, '
   }
   function floor_of(name,   parts) {
     if (name ~ /^BM_PaintPage\//) { split(name, parts, "/"); return "BM_ReadFileFloor/" parts[2] }
-    if (name == "BM_SaveSnapshot") return "BM_WriteFileFloor"
+    if (name == "BM_SaveSnapshot") return "BM_DurableWriteFloor"
     return ""
   }
   $1 ~ /_median"?$/ {
