@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <vector>
 
 namespace platform::files {
 
@@ -101,15 +101,11 @@ int FindSaveTarget(const std::string& hostPath, SaveTarget& target) {
         if (lstat(current.c_str(), &st) != 0) break;
         if (!S_ISLNK(st.st_mode)) break;
         if (hops == kMaxLinkHops) return ELOOP;
-        std::vector<char> text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-        const ssize_t length = readlink(current.c_str(), text.data(), text.size());
+        char text[PATH_MAX];
+        const ssize_t length = readlink(current.c_str(), text, sizeof text);
         if (length < 0) return errno;
-        // A link that grew since lstat is read again next round, with its new size.
-        if (static_cast<std::size_t>(length) >= text.size()) {
-            --hops;
-            continue;
-        }
-        const std::string link(text.data(), static_cast<std::size_t>(length));
+        if (static_cast<std::size_t>(length) >= sizeof text) return ENAMETOOLONG;
+        const std::string link(text, static_cast<std::size_t>(length));
         if (link.empty()) return ENOENT;
         current = link.front() == '/' ? link : FolderOf(current) + "/" + link;
     }
