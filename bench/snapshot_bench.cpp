@@ -92,6 +92,7 @@ void BM_Capture(benchmark::State& state) {
         header.biCompression = BI_RGB;
         std::memcpy(file.data() + 14, &header, sizeof header);
         int rows = 0;
+        bool freed = true;
         for (auto _ : state) {
             HDC source = GetDC(frame);
             HBITMAP bitmap = CreateCompatibleBitmap(source, kSnapshotWidth, kSnapshotHeight);
@@ -101,13 +102,14 @@ void BM_Capture(benchmark::State& state) {
             SelectObject(memory, old);
             rows = GetDIBits(source, bitmap, 0, kSnapshotHeight, file.data() + 54, reinterpret_cast<BITMAPINFO*>(file.data() + 14),
                              DIB_RGB_COLORS);
-            DeleteObject(bitmap);
+            freed = DeleteObject(bitmap) && freed;
             DeleteDC(memory);
             ReleaseDC(frame, source);
             benchmark::DoNotOptimize(file.data());
             benchmark::ClobberMemory();
         }
         if (rows != kSnapshotHeight) state.SkipWithError("the capture converted no rows");
+        if (!freed) state.SkipWithError("the capture's bitmap was left behind");
         app.Key(VK_ESCAPE);
     });
     app.Run();
