@@ -52,6 +52,10 @@ void DestroyDC(HDC hdc);
 // Forgets the surface of every context drawing on a destroyed window.
 void DetachWindowDCs(HWND window);
 
+// How many drawing objects and contexts exist: what a program that releases what it makes
+// leaves unchanged.
+std::size_t LiveObjectCount();
+
 // The font a fresh context holds, and the dialog font.
 HFONT StockSystemFont();
 HFONT StockDialogFont();

@@ -35,6 +35,7 @@ HGDIOBJ AddObject(GdiObject object) {
 }  // namespace
 
 DeviceContext* LookupDC(HDC hdc) { return Contexts().Find(HandleValue(hdc)); }
+std::size_t LiveObjectCount() { return Objects().Size() + Contexts().Size(); }
 FontObject* LookupFont(HGDIOBJ obj) { return LookupAs<FontObject>(obj); }
 BrushObject* LookupBrush(HGDIOBJ obj) { return LookupAs<BrushObject>(obj); }
 BitmapObject* LookupBitmap(HGDIOBJ obj) { return LookupAs<BitmapObject>(obj); }

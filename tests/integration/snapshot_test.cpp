@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/gdi/gdi_internal.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/page_test_support.h"
 #include "tests/support/save_faults.h"
@@ -292,6 +293,32 @@ TEST(Snapshot, SavingAgainReplacesTheFile) {
         ASSERT_EQ(second.size(), 921654u);
         EXPECT_EQ(Bmp24PixelAt(second, 200, 200), kGreen);
     }
+}
+
+TEST(Snapshot, ASaveReleasesEveryDrawingObjectItMakes) {
+    // Each save once left its 480 x 640 capture bitmap behind.
+    TemporaryDrive drive;
+    drive.Write("img001.BMP", SolidBmp24(480, 640, kRed));
+    HeadlessApp app;
+    std::size_t before = 0;
+    std::size_t after = 0;
+    app.Then([&] {
+        HWND editor = app.EditorWindow();
+        const auto save = [&](int id) { SendMessageA(editor, WM_COMMAND, static_cast<WPARAM>(MAKELONG(id, BN_CLICKED)), 0); };
+        save(IDC_SAVE);
+        before = platform::gdi::LiveObjectCount();
+        for (int i = 0; i < 5; ++i) {
+            save(IDC_SAVE);
+            save(IDC_TEMP_SAVE);
+        }
+        after = platform::gdi::LiveObjectCount();
+        app.Key(VK_ESCAPE);
+    });
+    app.Run();
+    EXPECT_GT(before, 0u);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(drive.Read("img002.bmp").size(), 921654u);
+    EXPECT_EQ(drive.Read("tempimg001.bmp").size(), 921654u);
 }
 
 TEST(Snapshot, AFailedSaveKeepsWhatWasThereAndSaysWhereAndWhy) {
