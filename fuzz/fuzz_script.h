@@ -24,7 +24,8 @@ inline komalore_test::TemporaryDrive& Drive() {
 inline void RunEditor(std::vector<std::function<void(komalore_test::HeadlessApp&)>> actions) {
     komalore_test::HeadlessApp app;
     std::size_t next = 0;
-    int budget = 64;
+    // Room for each action and a box after it, and for a few boxes of the paints between them.
+    long budget = 2 * static_cast<long>(actions.size()) + 64;
     std::function<void()> step = [&] {
         if (--budget < 0) return;  // no further step: the loop ends the program
         if (komalore_test::HeadlessApp::FindTopLevel("komalore")) {

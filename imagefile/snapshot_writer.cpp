@@ -14,6 +14,26 @@ constexpr int kSnapshotHeight = 640;
 constexpr char kSaveFailedSuffix[] =
     "\x20\x82\xc9\x95\xdb\x91\xb6\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81\x42";
 
+// The box of a save that failed: the path the program wrote to, and on a line of its own the
+// file that really stands there and the system's reason.
+void ReportSaveFailure(LPCSTR pszPath, DWORD error) {
+    std::string message = std::string(pszPath) + kSaveFailedSuffix;
+    std::string detail;
+    std::string fullPath(MAX_PATH, '\0');
+    DWORD length = GetFullPathNameA(pszPath, static_cast<DWORD>(fullPath.size()), fullPath.data(), nullptr);
+    if (length >= fullPath.size()) {
+        fullPath.assign(length, '\0');
+        length = GetFullPathNameA(pszPath, static_cast<DWORD>(fullPath.size()), fullPath.data(), nullptr);
+    }
+    if (length > 0 && length < fullPath.size()) detail.assign(fullPath.data(), length);
+    char reason[512];
+    const DWORD reasonLength = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                              reason, sizeof reason, nullptr);
+    if (reasonLength > 0) detail += (detail.empty() ? "" : ": ") + std::string(reason, reasonLength);
+    if (!detail.empty()) message += "\r\n" + detail;
+    AfxMessageBox(message.c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
 void PutWord(BYTE* p, WORD v) {
     p[0] = static_cast<BYTE>(v & 0xFF);
     p[1] = static_cast<BYTE>(v >> 8);
@@ -70,19 +90,20 @@ void CLetteringDlg::SaveFrameSnapshot(CDC* pSourceDC, LPCSTR pszPath, int nWidth
     DeleteObject(hBitmap);
     DeleteDC(hMemoryDC);
 
-    bool saved = false;
+    // A save that doesn't reach the disk says so, with the reason, and leaves the file that
+    // was there as it was. A read-only file is not replaced: the platform's CREATE_ALWAYS
+    // refuses it.
+    DWORD error = ERROR_SUCCESS;
     HANDLE hFile = CreateFileA(pszPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile != INVALID_HANDLE_VALUE) {
+    if (hFile == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+    } else {
         DWORD written = 0;
-        const BOOL wrote = WriteFile(hFile, buffer, bfSize, &written, nullptr);
-        const BOOL closed = CloseHandle(hFile);
-        saved = wrote && written == bfSize && closed;
+        if (!WriteFile(hFile, buffer, bfSize, &written, nullptr)) error = GetLastError();
+        else if (written != bfSize) error = ERROR_WRITE_FAULT;
+        if (!CloseHandle(hFile) && error == ERROR_SUCCESS) error = GetLastError();
     }
     GlobalFree(static_cast<HGLOBAL>(static_cast<void*>(buffer)));
 
-    // A snapshot that didn't reach the disk is reported; the old file, if any, is untouched.
-    if (!saved) {
-        const std::string message = std::string(pszPath) + kSaveFailedSuffix;
-        AfxMessageBox(message.c_str(), MB_OK | MB_ICONEXCLAMATION);
-    }
+    if (error != ERROR_SUCCESS) ReportSaveFailure(pszPath, error);
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the benchmark program five times over and prints one table: each case's median, and
 # beside a case that has one, the floor it is measured against (the page file read whole for a
-# paint, the same bytes written for a snapshot) with the ratio of the two. A second table takes
-# each page paint apart: its read floors, its draw step and the editor's own repaint.
+# paint, the save's own durable write sequence with the same bytes for a snapshot) with the
+# ratio of the two. A second table takes each page paint apart: its read floors, its draw step
+# and the editor's own repaint.
 #
 #   bench_report.sh KOMALORE_BENCH [extra benchmark flags...]
 set -euo pipefail
@@ -25,7 +26,7 @@ awk -F, '
   }
   function floor_of(name,   parts) {
     if (name ~ /^BM_PaintPage\//) { split(name, parts, "/"); return "BM_ReadFileFloor/" parts[2] }
-    if (name == "BM_SaveSnapshot") return "BM_WriteFileFloor"
+    if (name == "BM_SaveSnapshot") return "BM_DurableWriteFloor"
     return ""
   }
   # Column 8 is the label, where the sparse page case says what its first paint took.

@@ -8,6 +8,8 @@ packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libwayland-dev libfre
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick
             clang-14 libclang-rt-14-dev
+            # the sources the tests make their Japanese and German locales from
+            locales
             # real desktops: window managers, a Wayland compositor, an input method, the
             # clipboard, the accessibility bus
             openbox icewm weston ibus ibus-anthy dbus-x11 xclip at-spi2-core python3-pyatspi

@@ -5,5 +5,8 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libSDL2\n"
            "leak:libX11\n"
            "leak:libxcb\n"
-           "leak:libdbus\n";
+           "leak:libdbus\n"
+           // The C library's newlocale keeps the list it makes of $LOCPATH.
+           "leak:__argz_create_sep\n"
+           "leak:__argz_add_sep\n";
 }

@@ -1,6 +1,7 @@
 // Files and memory: the kernel services the program uses.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -39,6 +40,24 @@ BOOL ReadFile(HANDLE file, LPVOID data, DWORD bytes, DWORD* read, OVERLAPPED* ov
 BOOL CloseHandle(HANDLE handle);
 DWORD GetLastError();
 void SetLastError(DWORD error);
+
+constexpr DWORD MAX_PATH = 260;
+
+// The full path of a program path. The full path of a file on drive C: is the host file it stands
+// for: the entry of the drive folder in its own letter case and, where that is a symbolic link,
+// the file at the end of the link's chain, which is the file a save replaces. In code page 932.
+// Returns the length without the terminating NUL, or the size needed (NUL included) when the
+// buffer is too small, or 0 with the reason in the last-error slot.
+DWORD GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart);
+
+// The system's text for a last-error code, in the user's language where the system has it (in
+// English otherwise), in code page 932 and without a line end. Only FORMAT_MESSAGE_FROM_SYSTEM
+// (with FORMAT_MESSAGE_IGNORE_INSERTS) into the caller's buffer. Returns the text's length, or
+// 0 with the reason in the last-error slot.
+constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
+constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
+DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer, DWORD size,
+                     va_list* arguments);
 
 namespace platform {
 

@@ -23,6 +23,7 @@ struct BrushObject {
 struct BitmapObject {
     Surface surface;
     HDC selectedInto = nullptr;
+    bool stock = false;  // the 1 x 1 bitmap a memory context holds before one is selected
 };
 
 struct DeviceContext {
@@ -50,6 +51,10 @@ HDC CreateSurfaceDC(HWND window, Surface* surface, int originX, int originY, con
 void DestroyDC(HDC hdc);
 // Forgets the surface of every context drawing on a destroyed window.
 void DetachWindowDCs(HWND window);
+
+// How many drawing objects and contexts exist: what a program that releases what it makes
+// leaves unchanged.
+std::size_t LiveObjectCount();
 
 // The font a fresh context holds, and the dialog font.
 HFONT StockSystemFont();

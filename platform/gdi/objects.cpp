@@ -35,6 +35,7 @@ HGDIOBJ AddObject(GdiObject object) {
 }  // namespace
 
 DeviceContext* LookupDC(HDC hdc) { return Contexts().Find(HandleValue(hdc)); }
+std::size_t LiveObjectCount() { return Objects().Size() + Contexts().Size(); }
 FontObject* LookupFont(HGDIOBJ obj) { return LookupAs<FontObject>(obj); }
 BrushObject* LookupBrush(HGDIOBJ obj) { return LookupAs<BrushObject>(obj); }
 BitmapObject* LookupBitmap(HGDIOBJ obj) { return LookupAs<BitmapObject>(obj); }
@@ -77,9 +78,28 @@ void DetachWindowDCs(HWND window) {
 using namespace platform;
 using namespace platform::gdi;
 
+namespace {
+
+// The bitmap every memory context holds until another is selected, as the platform gives it
+// one: selecting the handle the first SelectObject returns deselects the program's bitmap, so
+// that the bitmap can be deleted. Drawing into a context holding it draws nothing.
+HGDIOBJ StockBitmap() {
+    static const HGDIOBJ bitmap = [] {
+        BitmapObject stock;
+        stock.surface.Resize(1, 1, 0);
+        stock.stock = true;
+        return AddBitmapObject(std::move(stock));
+    }();
+    return bitmap;
+}
+
+}  // namespace
+
 HDC CreateCompatibleDC(HDC) {
     HDC hdc = CreateSurfaceDC(nullptr, nullptr, 0, 0, Region{});
-    LookupDC(hdc)->memory = true;
+    DeviceContext* dc = LookupDC(hdc);
+    dc->memory = true;
+    dc->bitmap = StockBitmap();
     return hdc;
 }
 
@@ -105,14 +125,19 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
     }
     if (BitmapObject* bmp = LookupBitmap(obj)) {
         if (!dc->memory) return nullptr;
-        if (bmp->selectedInto && bmp->selectedInto != hdc) return nullptr;
+        if (!bmp->stock && bmp->selectedInto && bmp->selectedInto != hdc) return nullptr;
         HGDIOBJ old = dc->bitmap;
         if (BitmapObject* previous = LookupBitmap(old)) previous->selectedInto = nullptr;
         dc->bitmap = obj;
-        bmp->selectedInto = hdc;
-        dc->surface = &bmp->surface;
-        dc->clip = Region(RECT{0, 0, bmp->surface.Width(), bmp->surface.Height()});
-        return old ? old : obj;  // the first selection returns a handle that deselects nothing
+        if (bmp->stock) {
+            dc->surface = nullptr;
+            dc->clip.Clear();
+        } else {
+            bmp->selectedInto = hdc;
+            dc->surface = &bmp->surface;
+            dc->clip = Region(RECT{0, 0, bmp->surface.Width(), bmp->surface.Height()});
+        }
+        return old;
     }
     return nullptr;
 }
@@ -120,6 +145,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
 BOOL DeleteObject(HGDIOBJ obj) {
     if (BrushObject* brush = LookupBrush(obj); brush && brush->stock) return TRUE;
     if (obj == StockSystemFont() || obj == StockDialogFont()) return TRUE;
+    if (BitmapObject* bmp = LookupBitmap(obj); bmp && bmp->stock) return TRUE;
     if (BitmapObject* bmp = LookupBitmap(obj); bmp && bmp->selectedInto) return FALSE;
     return Objects().Remove(HandleValue(obj)) ? TRUE : FALSE;
 }

@@ -7,6 +7,7 @@
 #include "platform/base/codepage.h"
 #include "platform/display/display.h"
 #include "platform/files/drive.h"
+#include "platform/files/file_replacement.h"
 #include "platform/windows/afxwin.h"
 #include "platform/windows/window_internal.h"
 
@@ -129,6 +130,8 @@ void CWinApp::StartUp(const std::string& executablePath) {
     m_pszAppName = appName_.c_str();
     m_pszExeName = exeName_.c_str();
     m_pszHelpFilePath = helpPath_.c_str();
+    // What a save killed on the way left in the drive goes before anything is read there.
+    platform::files::RemoveStaleSaveTemporaries(platform::files::DriveRoot());
 }
 
 BOOL CWinApp::InitInstance() { return TRUE; }

@@ -8,8 +8,10 @@
 #include "platform/drawdib/vfw.h"
 #include "res/resource.h"
 #include "tests/support/headless_app.h"
+#include "tests/support/scoped_env.h"
 
 using komalore_test::HeadlessApp;
+using komalore_test::ScopedEnv;
 using komalore_test::TemporaryDrive;
 
 namespace {
@@ -350,6 +352,7 @@ TEST(EditorWindow, AMinimisedEditorPaintsOnlyItsIconCentred) {
 
 TEST(EditorWindow, OpensWhenTheDriveFolderCantBeMade) {
     TemporaryDrive drive;
+    const ScopedEnv english("LC_ALL", std::string("C"));  // the system's reason in English
     drive.Write("not-a-folder", "x");
     // The drive would have to live inside a plain file.
     setenv("KOMALORE_DRIVE_C", (drive.Path() / "not-a-folder" / "drive_c").c_str(), 1);
@@ -369,5 +372,6 @@ TEST(EditorWindow, OpensWhenTheDriveFolderCantBeMade) {
     app.Then([&] { app.Key(VK_ESCAPE); });
     EXPECT_EQ(app.Run(), FALSE);
     EXPECT_TRUE(opened);
-    EXPECT_EQ(message, "C:\\img002.bmp に保存できませんでした。");
+    EXPECT_EQ(message, "C:\\img002.bmp に保存できませんでした。\r\n" + (drive.Path() / "not-a-folder" / "drive_c" / "img002.bmp").string() +
+                           ": Not a directory");
 }
