@@ -30,6 +30,11 @@ void AnnounceFocus(AtkObject* object) {
     G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
+bool IsShownTopLevelOf(HWND hwnd) {
+    const win::Window* top = win::TopLevelOf(hwnd);
+    return top && (top->style & WS_VISIBLE);
+}
+
 // Where a top-level window stood among the shown ones, counted after it was hidden.
 int FormerIndexAmongShown(HWND hwnd) {
     int index = 0;
@@ -62,8 +67,10 @@ void Announcer::Created(HWND hwnd) {
 void Announcer::Destroying(HWND hwnd) {
     const win::Window* w = win::Find(hwnd);
     AtkObject* object = Existing(hwnd);
-    if (w && object && !w->IsTopLevel()) {
-        ChildrenChanged(Existing(w->parent), false, IndexInParent(Node::Window(hwnd)), object);
+    // The children of a window that goes as a whole go with it, untold.
+    const win::Window* parent = w ? win::Find(w->parent) : nullptr;
+    if (object && parent && !parent->destroying) {
+        ChildrenChanged(Existing(parent->handle), false, IndexInParent(Node::Window(hwnd)), object);
     }
     ForgetObjectsOfWindow(hwnd);
 }
@@ -84,6 +91,13 @@ void Announcer::VisibilityChanged(HWND hwnd, bool visible) {
         g_signal_emit_by_name(object, "create");
         atk_object_notify_state_change(object, ATK_STATE_VISIBLE, TRUE);
         atk_object_notify_state_change(object, ATK_STATE_SHOWING, TRUE);
+        // A dialog is activated and given its focus before it shows; both are told now, after
+        // the window itself.
+        if (GetActiveWindow() == hwnd) {
+            g_signal_emit_by_name(object, "activate");
+            atk_object_notify_state_change(object, ATK_STATE_ACTIVE, TRUE);
+        }
+        if (HWND focus = GetFocus(); focus && win::TopLevelOf(focus) == w) AnnounceFocus(ObjectFor(Node::Window(focus)));
         return;
     }
     AtkObject* object = Existing(hwnd);
@@ -117,7 +131,8 @@ void Announcer::FocusMoved(HWND from, HWND to) {
     if (from) {
         if (AtkObject* object = Existing(from)) atk_object_notify_state_change(object, ATK_STATE_FOCUSED, FALSE);
     }
-    if (to && win::Find(to)) AnnounceFocus(ObjectFor(Node::Window(to)));
+    // The focus in a window not shown yet is told when the window shows.
+    if (to && IsShownTopLevelOf(to)) AnnounceFocus(ObjectFor(Node::Window(to)));
 }
 
 void Announcer::ActivationMoved(HWND from, HWND to) {
