@@ -110,6 +110,7 @@ void Start(const std::string& applicationName) {
     }
     s.state = BusState::Looking;
     FindAccessibilityBus(OnBusFound);
+    Log("looking for the accessibility bus (%.2f ms to start looking)", NowMs() - s.startedMs);
 }
 
 void Stop() {

@@ -7,6 +7,7 @@
 #include "platform/windows/window_internal.h"
 
 #include "platform/accessibility/atk_objects.h"  // GLib's headers after the layer's
+#include "platform/accessibility/toolkit.h"
 
 #include <algorithm>
 
@@ -56,6 +57,7 @@ void EmitTextChange(AtkObject* object, bool inserted, bool bySystem, std::size_t
 }  // namespace
 
 void Announcer::Created(HWND hwnd) {
+    if (!AnyoneListens()) return;
     const win::Window* w = win::Find(hwnd);
     if (!w || w->IsTopLevel()) return;  // top-level windows are told of when they show
     AtkObject* parent = Existing(w->parent);
@@ -69,7 +71,7 @@ void Announcer::Destroying(HWND hwnd) {
     AtkObject* object = Existing(hwnd);
     // The children of a window that goes as a whole go with it, untold.
     const win::Window* parent = w ? win::Find(w->parent) : nullptr;
-    if (object && parent && !parent->destroying) {
+    if (object && parent && !parent->destroying && AnyoneListens()) {
         ChildrenChanged(Existing(parent->handle), false, IndexInParent(Node::Window(hwnd)), object);
     }
     ForgetObjectsOfWindow(hwnd);
@@ -77,7 +79,7 @@ void Announcer::Destroying(HWND hwnd) {
 
 void Announcer::VisibilityChanged(HWND hwnd, bool visible) {
     const win::Window* w = win::Find(hwnd);
-    if (!w) return;
+    if (!w || !AnyoneListens()) return;
     if (!w->IsTopLevel()) {
         if (AtkObject* object = Existing(hwnd)) {
             atk_object_notify_state_change(object, ATK_STATE_VISIBLE, visible);
@@ -113,6 +115,7 @@ void Announcer::VisibilityChanged(HWND hwnd, bool visible) {
 }
 
 void Announcer::EnabledChanged(HWND hwnd, bool enabled) {
+    if (!AnyoneListens()) return;
     if (AtkObject* object = Existing(hwnd)) {
         atk_object_notify_state_change(object, ATK_STATE_ENABLED, enabled);
         atk_object_notify_state_change(object, ATK_STATE_SENSITIVE, enabled);
@@ -120,6 +123,7 @@ void Announcer::EnabledChanged(HWND hwnd, bool enabled) {
 }
 
 void Announcer::TextSet(HWND hwnd) {
+    if (!AnyoneListens()) return;
     if (AtkObject* object = Existing(hwnd)) g_object_notify(G_OBJECT(object), "accessible-name");
     // A label's text is also the name of the box it labels.
     if (const auto control = ControlLabelledBy(Node::Window(hwnd))) {
@@ -128,6 +132,7 @@ void Announcer::TextSet(HWND hwnd) {
 }
 
 void Announcer::FocusMoved(HWND from, HWND to) {
+    if (!AnyoneListens()) return;
     if (from) {
         if (AtkObject* object = Existing(from)) atk_object_notify_state_change(object, ATK_STATE_FOCUSED, FALSE);
     }
@@ -136,6 +141,7 @@ void Announcer::FocusMoved(HWND from, HWND to) {
 }
 
 void Announcer::ActivationMoved(HWND from, HWND to) {
+    if (!AnyoneListens()) return;
     if (from && win::Find(from)) {
         if (AtkObject* object = Existing(from)) {
             atk_object_notify_state_change(object, ATK_STATE_ACTIVE, FALSE);
@@ -166,6 +172,7 @@ void Announcer::ContentChanged(HWND hwnd, bool bySystem) {
     }
     const std::u32string removed = before.substr(prefix, before.size() - prefix - suffix);
     memory->text = now;
+    if (!AnyoneListens()) return;  // the memory stays right for the readers to come
     EmitTextChange(object, false, bySystem, prefix, removed);
     EmitTextChange(object, true, bySystem, prefix, std::u32string_view(now).substr(prefix, now.size() - prefix - suffix));
 }
@@ -184,6 +191,7 @@ void Announcer::CaretMoved(HWND hwnd) {
     memory->caret = caret;
     memory->selectionStart = start;
     memory->selectionEnd = end;
+    if (!AnyoneListens()) return;
     if (caretMoved) g_signal_emit_by_name(object, "text-caret-moved", static_cast<gint>(caret));
     if (selectionChanged) g_signal_emit_by_name(object, "text-selection-changed");
 }
@@ -193,6 +201,10 @@ void Announcer::MenuItemHighlighted(HWND menu) {
     AtkObject* menuObject = Existing(menu);
     int* memory = HighlightMemoryOf(menuObject);
     if (!view || !memory || *memory == view->highlighted) return;
+    if (!AnyoneListens()) {
+        *memory = view->highlighted;
+        return;
+    }
     if (*memory >= 0) {
         if (AtkObject* old = ExistingObjectFor(Node::MenuItem(menu, *memory))) {
             atk_object_notify_state_change(old, ATK_STATE_SELECTED, FALSE);
@@ -209,7 +221,7 @@ void Announcer::MenuItemHighlighted(HWND menu) {
 
 void Announcer::PictureChanged(HWND hwnd) {
     AtkObject* window = Existing(hwnd);
-    if (!window) return;
+    if (!window || !AnyoneListens()) return;
     const Node pictureNode = Node::Picture(hwnd);
     AtkObject* object = ExistingObjectFor(pictureNode);
     const auto picture = gdi::PictureIn(hwnd);

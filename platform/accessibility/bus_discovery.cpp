@@ -36,24 +36,21 @@ void Finish(std::optional<std::string> address, const std::string& why) {
     if (done) done(std::move(address), why);
 }
 
-// An answer to an older search, or to one cancelled, is dropped.
-bool Stale(gpointer generation, GError* error) {
-    if (error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return true;
-    return GPOINTER_TO_UINT(generation) != Current().generation;
+// An answer to an older search, or to one cancelled, is dropped; a failed step ends the search
+// with the reason. Either way the error is cleared and the step goes no further.
+bool Proceeds(gpointer generation, GError*& error, bool succeeded, const char* step) {
+    const bool stale = (error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) ||
+                       GPOINTER_TO_UINT(generation) != Current().generation;
+    if (!stale && !succeeded) Finish(std::nullopt, std::string(step) + ": " + (error ? error->message : "no answer"));
+    g_clear_error(&error);
+    return !stale && succeeded;
 }
 
 void OnAddress(GObject* source, GAsyncResult* result, gpointer generation) {
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-    if (Stale(generation, error)) {
+    if (!Proceeds(generation, error, reply != nullptr, "the accessibility bus service")) {
         if (reply) g_variant_unref(reply);
-        g_clear_error(&error);
-        return;
-    }
-    if (!reply) {
-        const std::string why = error ? error->message : "no answer";
-        g_clear_error(&error);
-        Finish(std::nullopt, "the accessibility bus service: " + why);
         return;
     }
     const gchar* address = nullptr;
@@ -67,15 +64,8 @@ void OnAddress(GObject* source, GAsyncResult* result, gpointer generation) {
 void OnSessionConnected(GObject*, GAsyncResult* result, gpointer generation) {
     GError* error = nullptr;
     GDBusConnection* session = g_dbus_connection_new_for_address_finish(result, &error);
-    if (Stale(generation, error)) {
+    if (!Proceeds(generation, error, session != nullptr, "the session bus")) {
         if (session) g_object_unref(session);
-        g_clear_error(&error);
-        return;
-    }
-    if (!session) {
-        const std::string why = error ? error->message : "no connection";
-        g_clear_error(&error);
-        Finish(std::nullopt, "the session bus: " + why);
         return;
     }
     Search& s = Current();

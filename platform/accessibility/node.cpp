@@ -111,7 +111,7 @@ std::string AcceleratorName(std::u32string_view shortcut) {
         if (part == U"Ctrl") modifiers += "<Control>";
         else if (part == U"Alt") modifiers += "<Alt>";
         else if (part == U"Shift") modifiers += "<Shift>";
-        else modifiers += "<" + EncodeUtf8(part) + ">";
+        else modifiers.append("<").append(EncodeUtf8(part)).append(">");
         rest = rest.substr(plus + 1);
     }
     std::u32string key(rest);
@@ -328,7 +328,7 @@ std::string KeyBindingOf(const Node& node) {
     }
     if (RoleOf(node) != Role::PushButton) return {};
     const char32_t mnemonic = MnemonicOf(win::WindowText(node.window));
-    return mnemonic ? "<Alt>" + EncodeUtf8(std::u32string(1, mnemonic)) : std::string();
+    return mnemonic ? std::string("<Alt>").append(EncodeUtf8(std::u32string(1, mnemonic))) : std::string();
 }
 
 bool Focus(const Node& node) {

@@ -58,6 +58,8 @@ const gchar* GetToolkitVersion() { return "1.0"; }
 
 }  // namespace
 
+bool AnyoneListens() { return !GlobalListeners().byId.empty(); }
+
 void InstallToolkit(const std::string& applicationName) {
     RegisterObjectTypes();
     CreateApplicationObject(applicationName);
