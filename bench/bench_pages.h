@@ -169,6 +169,16 @@ inline std::string BuildPage(const PageKindAndSize& page) {
     return bytes;
 }
 
+// Paints every window that waits for a paint, as the message loop does when it is idle; stops at
+// the first message that is not a paint.
+inline void PaintWaiting() {
+    MSG msg;
+    while (platform::win::NextMessage(msg, false)) {
+        if (msg.message != WM_PAINT) break;
+        DispatchMessageA(&msg);
+    }
+}
+
 // Dispatches every message that waits, the paints among them, as the message loop does when
 // the program is idle.
 inline void DispatchPending() {

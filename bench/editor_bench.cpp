@@ -1,6 +1,7 @@
 // Start-up and repaint of the editor on the headless display.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_pages.h"
 #include "tests/support/headless_app.h"
 
 namespace {
@@ -25,14 +26,9 @@ void BM_EditorFullRepaint(benchmark::State& state) {
     HeadlessApp app;
     app.Then([&] {
         HWND editor = app.EditorWindow();
-        MSG msg;
         for (auto _ : state) {
             InvalidateRect(editor, nullptr, FALSE);
-            // Paint everything that waits, as the message loop does when it is idle.
-            while (platform::win::NextMessage(msg, false)) {
-                if (msg.message != WM_PAINT) break;
-                DispatchMessageA(&msg);
-            }
+            komalore_bench::PaintWaiting();
         }
         app.Key(VK_ESCAPE);
     });

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libwayland-dev libfreetype-dev libfontconfig-dev libfribidi-dev libpng-dev
-          fonts-ipafont-gothic)
+          libatk1.0-dev libatk-bridge2.0-dev fonts-ipafont-gothic)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick
             clang-14 libclang-rt-14-dev

@@ -92,6 +92,10 @@ LRESULT DialogClass::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             PostMessageA(hwnd, WM_COMMAND, MAKELONG(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
             return 0;
         }
+        case WM_INITDIALOG:
+            // A dialog without a framework object (a message box) takes the dialog manager's
+            // first focus: its first button, the default one.
+            return TRUE;
         case DM_GETDEFID: return defaultId ? MAKELONG(static_cast<WORD>(defaultId), static_cast<WORD>(kHasDefId)) : 0;
         case DM_SETDEFID: defaultId = static_cast<int>(wParam); return TRUE;
         case WM_COMMAND:

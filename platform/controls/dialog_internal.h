@@ -23,6 +23,12 @@ public:
 
 DialogClass* FindDialogClass(HWND hwnd);
 
+// A message box: the one kind of dialog the dialog manager runs without a framework object.
+inline bool IsMessageBox(HWND hwnd) {
+    const DialogClass* dc = FindDialogClass(hwnd);
+    return dc && dc->endOnCommands;
+}
+
 // Dialog base units of a dialog font, and a template rectangle in pixels.
 SIZE DialogBaseUnits(HFONT font);
 RECT MapDialogUnits(const SIZE& base, int x, int y, int cx, int cy);

@@ -16,7 +16,9 @@
 #include "platform/controls/edit_messages.h"
 #include "platform/controls/edit_model.h"
 #include "platform/controls/edit_scrollbar.h"
+#include "platform/controls/text_access.h"
 #include "platform/gdi/gdi_internal.h"
+#include "platform/windows/window_events.h"
 #include "platform/windows/window_internal.h"
 
 namespace platform::controls {
@@ -55,7 +57,7 @@ void DumpTextForTests(int id, const std::string& cp932) {
     std::fclose(f);
 }
 
-class EditClass : public win::WindowClass, private edit::LineGeometry {
+class EditClass : public win::WindowClass, public TextAccess, private edit::LineGeometry {
 public:
     explicit EditClass(DWORD style) : model_((style & ES_MULTILINE) != 0) {}
 
@@ -84,6 +86,7 @@ public:
                 Notify(EN_UPDATE);
                 // The platform's multi-line box doesn't report a change made through WM_SETTEXT.
                 if (!model_.Multiline()) Notify(EN_CHANGE);
+                if (win::WindowListener* listener = win::Listener()) listener->ContentChanged(hwnd, true);
                 SelectionMoved();
                 return TRUE;
             }
@@ -209,6 +212,38 @@ public:
             default: return DefWindowProcA(hwnd, message, wParam, lParam);
         }
     }
+
+    // --- Readers beside the program ----------------------------------------------------
+
+    const std::u32string& Content() const override { return model_.Text(); }
+    std::size_t CaretPosition() const override { return model_.Caret(); }
+    std::pair<std::size_t, std::size_t> SelectionRange() const override { return model_.Selection(); }
+
+    void Select(std::size_t anchor, std::size_t caret) override {
+        model_.SetSelection(anchor, caret);
+        SelectionMoved();
+    }
+
+    bool ReplaceRange(std::size_t start, std::size_t end, std::string_view utf8) override {
+        model_.SetSelection(start, end);
+        const auto insert = edit::PrepareInsertion(utf8, model_.Multiline(), model_.Room());
+        const EditResult result = insert ? model_.ReplaceSelection(*insert) : EditResult::Refused;
+        Edited(result);
+        if (result == EditResult::Refused) SelectionMoved();  // the range stays selected
+        return result != EditResult::Refused;
+    }
+
+    RECT CharacterBox(std::size_t position) override {
+        const std::size_t p = model_.ClampPosition(position);
+        const std::size_t line = model_.LineOf(p);
+        const RECT r = TextRect();
+        const int y = r.top + (static_cast<int>(line) - static_cast<int>(firstLine_)) * LineHeight();
+        const int x0 = r.left + CaretX(p) - scrollX_;
+        const int x1 = p < model_.LineEnd(line) ? r.left + CaretX(p + 1) - scrollX_ : x0;
+        return RECT{std::min(x0, x1), y, std::max(x0, x1), y + LineHeight()};
+    }
+
+    std::size_t PositionAt(int x, int y) override { return PositionFromPoint(x, y); }
 
 private:
     // --- Styles and geometry ------------------------------------------------------------
@@ -473,6 +508,7 @@ private:
         if (focused_) SetTimer(hwnd_, kCaretTimer, kCaretBlinkMs, nullptr);
         InvalidateRect(hwnd_, changed, FALSE);
         UpdateInputMethodWindow();
+        if (win::WindowListener* listener = win::Listener()) listener->CaretMoved(hwnd_);
     }
 
     // The rows of lines [first, first + count) across the text area, in client coordinates.
@@ -508,6 +544,7 @@ private:
             layouts_.insert(layouts_.begin() + static_cast<std::ptrdiff_t>(change.firstLine), change.insertedLines, nullptr);
         }
         if (layouts_.size() != model_.LineCount()) layouts_.assign(model_.LineCount(), nullptr);
+        if (win::WindowListener* listener = win::Listener()) listener->ContentChanged(hwnd_, false);
         firstLine_ = std::min(firstLine_, MaxFirstLine());
         // An edit inside the same lines that scrolls nothing repaints only those lines: typing
         // costs one line's drawing, not the box's.

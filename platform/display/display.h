@@ -91,8 +91,9 @@ public:
 
     // Waits for the next event, at most `timeoutMs` milliseconds (negative: no limit).
     // Exhausted means no event will ever come (the headless script ran out); the message loop
-    // then ends every modal loop.
-    enum class WaitResult { Event, Timeout, Exhausted };
+    // then ends every modal loop. Woken means a wait source did work that may have left
+    // messages or repaints for the program.
+    enum class WaitResult { Event, Timeout, Exhausted, Woken };
     virtual WaitResult WaitEvent(Event& event, int timeoutMs) = 0;
     // Milliseconds since some fixed point; the headless backend keeps a clock of its own.
     virtual std::uint64_t NowMs() = 0;
@@ -119,7 +120,9 @@ public:
     // Adds the descriptors to watch; lowers `timeoutMs` (negative: none) when work is due sooner.
     virtual void Prepare(std::vector<pollfd>& fds, int& timeoutMs) = 0;
     // After the wait: `fds` holds what this source added in Prepare, with what was reported.
-    virtual void Dispatch(std::span<const pollfd> fds) = 0;
+    // Returns whether it did work, which ends the display's wait so the program looks at its
+    // messages and repaints again.
+    virtual bool Dispatch(std::span<const pollfd> fds) = 0;
 };
 
 // Registered sources, watched by the displays that wait on descriptors (the SDL one).

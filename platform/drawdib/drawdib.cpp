@@ -11,6 +11,7 @@
 #include "platform/drawdib/vfw.h"
 #include "platform/files/winbase.h"
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/pictures.h"
 
 namespace platform {
 
@@ -84,8 +85,16 @@ BOOL DrawDibDraw(HDRAWDIB hdd, HDC hdc, int xDst, int yDst, int dxDst, int dyDst
     const std::int64_t surfaceX = static_cast<std::int64_t>(xDst) + dc->originX;
     const std::int64_t surfaceY = static_cast<std::int64_t>(yDst) + dc->originY;
     if (!FitsInt(surfaceX) || !FitsInt(surfaceY)) return FALSE;
-    return drawdib::RenderParsedDib(*format, block, bitsOffset, xSrc, ySrc, dxSrc, dySrc, *dc->surface, dc->clip,
-                                    static_cast<int>(surfaceX), static_cast<int>(surfaceY), dxDst, dyDst)
-               ? TRUE
-               : FALSE;
+    const bool drawn = drawdib::RenderParsedDib(*format, block, bitsOffset, xSrc, ySrc, dxSrc, dySrc, *dc->surface, dc->clip,
+                                                static_cast<int>(surfaceX), static_cast<int>(surfaceY), dxDst, dyDst);
+    // A drawing of no size leaves nothing of the page to see: the window's picture goes then too.
+    if (dc->window && !dc->memory && (drawn || dxDst <= 0 || dyDst <= 0)) {
+        const std::int64_t right = static_cast<std::int64_t>(xDst) + dxDst;
+        const std::int64_t bottom = static_cast<std::int64_t>(yDst) + dyDst;
+        if (FitsInt(right) && FitsInt(bottom)) {
+            gdi::NotePicture(dc->window, RECT{xDst, yDst, static_cast<LONG>(right), static_cast<LONG>(bottom)},
+                             SIZE{format->width, format->height});
+        }
+    }
+    return drawn ? TRUE : FALSE;
 }

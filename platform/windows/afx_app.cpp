@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/accessibility/accessibility.h"
 #include "platform/base/codepage.h"
 #include "platform/display/display.h"
 #include "platform/files/drive.h"
@@ -82,8 +83,11 @@ int RunApplication(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", programName.c_str(), line.c_str());
     }
     app->StartUp(executable);
+    // Returns at once: the bus is looked for while the program waits for input.
+    accessibility::Start(app->m_pszAppName);
     int status = 0;
     if (!app->InitInstance()) status = app->ExitInstance();
+    accessibility::Stop();
     display::RemoveDisplay();
     return status;
 }

@@ -423,6 +423,9 @@ bool NextMessage(MSG& msg, bool wait) {
                 s.exhausted = true;
                 PostQuitMessage(0);
                 break;
+            case display::Display::WaitResult::Woken:
+                if (!wait && s.queue.empty()) return false;
+                break;
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "platform/gdi/gdi_internal.h"
 #include "platform/windows/menu_internal.h"
 #include "platform/windows/popup_menu.h"
+#include "platform/windows/window_events.h"
 #include "platform/windows/window_internal.h"
 
 namespace platform::win {
@@ -85,6 +86,8 @@ class PopupMenuClass : public WindowClass {
 public:
     explicit PopupMenuClass(MenuState& state) : s_(state) {}
 
+    MenuState& State() { return s_; }
+
     LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override {
         switch (message) {
             case WM_ERASEBKGND: return 1;
@@ -147,6 +150,7 @@ void SetHot(HWND popup, MenuState& s, int hot) {
     if (s.hot == hot) return;
     s.hot = hot;
     InvalidateRect(popup, nullptr, FALSE);
+    if (WindowListener* listener = Listener()) listener->MenuItemHighlighted(popup);
 }
 
 void MoveHot(HWND popup, MenuState& s, int direction) {
@@ -192,7 +196,30 @@ void HandleKey(HWND popup, MenuState& s, const MSG& msg) {
     }
 }
 
+MenuState* FindMenuState(HWND popup) {
+    Window* w = Find(popup);
+    auto* menu = w ? dynamic_cast<PopupMenuClass*>(w->classProc.get()) : nullptr;
+    return menu ? &menu->State() : nullptr;
+}
+
 }  // namespace
+
+std::optional<PopupMenuView> ViewPopupMenu(HWND popup) {
+    const MenuState* s = FindMenuState(popup);
+    if (!s) return std::nullopt;
+    return PopupMenuView{s->items, s->rects, s->hot};
+}
+
+bool ChoosePopupMenuItem(HWND popup, int index) {
+    MenuState* s = FindMenuState(popup);
+    if (!s || s->done || index < 0 || index >= static_cast<int>(s->items.size())) return false;
+    if (!Selectable(s->items[static_cast<std::size_t>(index)])) return false;
+    SetHot(popup, *s, index);
+    Choose(*s, index);
+    // The menu's loop looks at its state when a message comes: this one ends its wait.
+    PostMessageA(popup, WM_NULL, 0, 0);
+    return true;
+}
 
 UINT RunPopupMenu(HWND owner, const std::vector<MenuItem>& items, int screenX, int screenY, bool fromKeyboard) {
     if (items.empty()) return 0;

@@ -5,7 +5,9 @@
 #include "platform/base/codepage.h"
 #include "platform/base/handle_table.h"
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/pictures.h"
 #include "platform/windows/afxwin.h"
+#include "platform/windows/window_events.h"
 #include "platform/windows/window_internal.h"
 
 namespace platform::win {
@@ -183,6 +185,7 @@ HWND CreateWindowFromParams(CreateParams params) {
     }
     Deliver(hwnd, WM_CREATE, 0, 0);
     if (!Find(hwnd)) return nullptr;
+    if (WindowListener* listener = Listener()) listener->Created(hwnd);
     if (w.style & WS_VISIBLE) {
         w.style &= ~WS_VISIBLE;
         ShowWindow(hwnd, SW_SHOW);
@@ -203,6 +206,7 @@ void SetWindowTextU32(HWND hwnd, std::u32string text) {
         w->nonClientPending = true;
         if (display::Display* d = display::CurrentDisplay(); d && w->native) d->SetTitle(w->native, EncodeUtf8(w->text));
     }
+    if (WindowListener* listener = Listener()) listener->TextSet(hwnd);
 }
 
 void MarkDirty(Window& top, const RECT& r) {
@@ -250,6 +254,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (m.focus && IsDescendantOrSelf(hwnd, m.focus)) m.focus = nullptr;
     if (m.capture && IsDescendantOrSelf(hwnd, m.capture)) m.capture = nullptr;
     if (m.active == hwnd) m.active = nullptr;
+    if (WindowListener* listener = Listener()) listener->Destroying(hwnd);
     if (Window* parent = Find(w->parent)) {
         auto& siblings = parent->children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), hwnd), siblings.end());
@@ -259,6 +264,7 @@ BOOL DestroyWindow(HWND hwnd) {
         if (display::Display* d = display::CurrentDisplay()) d->DestroyNativeWindow(w->native);
     }
     gdi::DetachWindowDCs(hwnd);
+    gdi::ForgetPictures(hwnd);
     if (w->attached) {
         // The application forgets its main window when that window goes.
         if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == w->attached) app->m_pMainWnd = nullptr;
@@ -322,6 +328,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
     if (show) w->style |= WS_VISIBLE;
     else w->style &= ~WS_VISIBLE;
     Deliver(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+    if (WindowListener* listener = Listener(); listener && Find(hwnd)) listener->VisibilityChanged(hwnd, show);
     if (w->IsTopLevel()) {
         if (display::Display* d = display::CurrentDisplay(); d && w->native) d->ShowNativeWindow(w->native, show);
         if (show) {
@@ -361,6 +368,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
         if (m.capture && IsDescendantOrSelf(hwnd, m.capture)) ReleaseCapture();
     }
     Deliver(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
+    if (WindowListener* listener = Listener(); listener && Find(hwnd)) listener->EnabledChanged(hwnd, enable != FALSE);
     // A control redraws in its enabled or disabled look; a top-level window (an owner disabled
     // while a modal window is open) looks the same either way and keeps what it shows.
     if (!w->IsTopLevel()) InvalidateRect(hwnd, nullptr, TRUE);
@@ -513,6 +521,8 @@ HWND SetFocus(HWND hwnd) {
     m.focus = hwnd;
     if (old && Find(old)) Deliver(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
     if (hwnd && m.focus == hwnd && Find(hwnd)) Deliver(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    // Told once the handlers ran, and only when the focus stayed where it was put.
+    if (WindowListener* listener = Listener(); listener && m.focus == hwnd) listener->FocusMoved(old, hwnd);
     return old;
 }
 
@@ -550,6 +560,7 @@ HWND SetActiveWindow(HWND hwnd) {
     w->nonClientPending = true;
     MarkDirty(*w, RECT{0, 0, w->surface->Width(), w->clientInset.top});
     if (display::Display* d = display::CurrentDisplay(); d && w->native) d->Raise(w->native);
+    if (WindowListener* listener = Listener()) listener->ActivationMoved(old, hwnd);
     Deliver(hwnd, WM_ACTIVATE, 1, reinterpret_cast<LPARAM>(old));
     return old;
 }

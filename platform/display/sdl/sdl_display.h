@@ -108,7 +108,8 @@ private:
     // sdl_events.cpp
     bool Translate(const SDL_Event& e, Event& out);
     void RouteToOverlay(Event& out);
-    void WaitForInput(int timeoutMs);
+    // Whether a wait source did work meanwhile.
+    bool WaitForInput(int timeoutMs);
 
     Driver driver_;
     int scale_;

@@ -77,11 +77,11 @@ Display::WaitResult SdlDisplay::WaitEvent(Event& event, int timeoutMs) {
             if (elapsed >= static_cast<std::uint64_t>(timeoutMs)) return WaitResult::Timeout;
             remaining = timeoutMs - static_cast<int>(elapsed);
         }
-        WaitForInput(remaining);
+        if (WaitForInput(remaining)) return WaitResult::Woken;
     }
 }
 
-void SdlDisplay::WaitForInput(int timeoutMs) {
+bool SdlDisplay::WaitForInput(int timeoutMs) {
     SDL_Window* any = AnySdlWindow();
     if (driver_ == Driver::Wayland && !keysHeld_.empty()) {
         timeoutMs = timeoutMs < 0 ? kKeyRepeatPollMs : std::min(timeoutMs, kKeyRepeatPollMs);
@@ -90,12 +90,12 @@ void SdlDisplay::WaitForInput(int timeoutMs) {
     fds.clear();
     std::optional<wayland::ReadGuard> waylandRead;
     if (driver_ == Driver::X11 && any) {
-        if (x11::HasBufferedEvents(any)) return;
+        if (x11::HasBufferedEvents(any)) return false;
         if (auto fd = x11::ConnectionDescriptor(any)) fds.push_back(pollfd{*fd, POLLIN, 0});
     } else if (driver_ == Driver::Wayland && any) {
         waylandRead.emplace(any);
         const auto fd = waylandRead->Descriptor();
-        if (!fd) return;  // events are queued already
+        if (!fd) return false;  // events are queued already
         fds.push_back(pollfd{*fd, POLLIN, 0});
     }
     if (fds.empty()) {
@@ -111,10 +111,12 @@ void SdlDisplay::WaitForInput(int timeoutMs) {
     const int ready = ::poll(fds.data(), fds.size(), timeoutMs);
     if (waylandRead) waylandRead->Finish(ready > 0 && connectionFds && (fds[0].revents & POLLIN));
     const auto& sources = WaitSources();
+    bool worked = false;
     for (std::size_t i = 0; i < sources.size() && i < firsts.size(); ++i) {
         const std::size_t end = i + 1 < firsts.size() ? firsts[i + 1] : fds.size();
-        sources[i]->Dispatch(std::span<const pollfd>(fds.data() + firsts[i], end - firsts[i]));
+        worked |= sources[i]->Dispatch(std::span<const pollfd>(fds.data() + firsts[i], end - firsts[i]));
     }
+    return worked;
 }
 
 void SdlDisplay::RouteToOverlay(Event& out) {
