@@ -11,7 +11,9 @@ if [[ "${1:-}" == "--test" ]]; then
             # real desktops: window managers, a Wayland compositor, an input method, the
             # clipboard, the accessibility bus
             openbox icewm weston ibus ibus-anthy dbus-x11 xclip at-spi2-core python3-pyatspi
-            x11-xserver-utils python3-pil)
+            x11-xserver-utils python3-pil
+            # the whole-program benchmark: key presses through XTest, paints seen as damage
+            libxtst-dev libxdamage-dev libxfixes-dev)
 fi
 # dpkg-shlibdeps, which finds the Debian package's C and C++ runtime dependencies.
 if [[ "${1:-}" == "--test" || "${1:-}" == "--package" ]]; then
