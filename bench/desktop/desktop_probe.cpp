@@ -15,6 +15,7 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -130,12 +131,8 @@ class Probe {
 public:
     Probe(const Options& options, XSession& x) : options_(options), x_(x) {}
 
-    bool Prepare() {
-        std::u32string characters = kTypingPattern;
-        characters += U'a';
-        if (!x_.MapCharacters(characters, error_)) return false;
-        return true;
-    }
+    // Keys for every character the runs type, before the first start reads the key map.
+    bool Prepare() { return x_.MapCharacters(kTypingPattern + U"a", error_); }
 
     // One start of the program, with what else the run asks for before it ends.
     bool Run(bool typing, bool blinking) { return Start(options_.program, samples_.program, typing, blinking); }
@@ -412,7 +409,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         {"--program", &options.program}, {"--floor", &options.floorProgram}, {"--drive", &options.drive},
         {"--work", &options.work}};
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    std::erase_if(arguments, [&](const std::string& a) { return a == "--trace" && (options.trace = true); });
+    if (const auto trace = std::find(arguments.begin(), arguments.end(), "--trace"); trace != arguments.end()) {
+        options.trace = true;
+        arguments.erase(trace);
+    }
     for (std::size_t i = 0; i + 1 < arguments.size(); i += 2) {
         const std::string& name = arguments[i];
         const char* value = arguments[i + 1].c_str();
@@ -431,7 +431,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         if (!known) return false;
     }
     return arguments.size() % 2 == 0 && !options.program.empty() && !options.drive.empty() && !options.work.empty() &&
-           options.typingRuns <= options.starts && options.keystrokesPerRun % 2 == 0;
+           options.typingRuns <= options.starts && options.keystrokesPerRun % 2 == 0 &&
+           (options.blinkRuns == 0 || options.blinkSeconds > 0);
 }
 
 }  // namespace
