@@ -35,6 +35,11 @@ constexpr UINT_PTR kScrollRepeatTimer = 2;
 constexpr UINT kCaretBlinkMs = 530;
 constexpr UINT kScrollFirstRepeatMs = 350;
 constexpr UINT kScrollRepeatMs = 50;
+// The longest composition shown: more than any box holds by default.
+constexpr std::size_t kLongestComposition = 32767;
+
+// How a stretch of a line is drawn.
+enum class Kind { Plain, Selected, Composition, Clause };
 
 // Test hook: with KOMALORE_TEST_DUMP naming a file, every edit box appends "<id> <hex bytes of
 // its code page 932 text>" to it when it is destroyed, so that a test driving the real program
@@ -74,7 +79,8 @@ public:
                 layouts_.assign(model_.LineCount(), nullptr);
                 firstLine_ = 0;
                 scrollX_ = 0;
-                composition_.clear();
+                ++textVersion_;
+                EndComposition();
                 Notify(EN_UPDATE);
                 // The platform's multi-line box doesn't report a change made through WM_SETTEXT.
                 if (!model_.Multiline()) Notify(EN_CHANGE);
@@ -90,6 +96,7 @@ public:
             case WM_SETFONT:
                 DefWindowProcA(hwnd, message, wParam, 0);
                 layouts_.assign(model_.LineCount(), nullptr);
+                ++textVersion_;
                 SelectionMoved();
                 return 0;
             case EM_GETSEL: {
@@ -171,6 +178,7 @@ public:
             case WM_LBUTTONDBLCLK: OnLeftDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), false, true); return 0;
             case WM_MOUSEMOVE: OnMouseMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
             case WM_LBUTTONUP: EndMouse(); return 0;
+            case WM_MBUTTONDOWN: OnMiddleDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
             case WM_CAPTURECHANGED:
                 if (reinterpret_cast<HWND>(lParam) != hwnd) EndMouse();
                 return 0;
@@ -193,8 +201,8 @@ public:
             case WM_IME_STARTCOMPOSITION:
             case WM_IME_COMPOSITION: OnComposition(); return 0;
             case WM_IME_ENDCOMPOSITION:
-                composition_.clear();
-                InvalidateRect(hwnd, nullptr, FALSE);
+                EndComposition();
+                SelectionMoved();
                 return 0;
             case WM_ERASEBKGND: return 1;
             case WM_PAINT: Paint(); return 0;
@@ -313,11 +321,58 @@ private:
         return PositionAtX(line, x - r.left + scrollX_);
     }
 
+    // --- The composition ----------------------------------------------------------------
+
+    bool Composing() const { return focused_ && !composition_.text.empty(); }
+
+    // Where in the caret's line the composition stands: at the caret.
+    std::size_t CompositionAt() const { return model_.Caret() - model_.LineStart(model_.LineOf(model_.Caret())); }
+
+    // The caret's line with the composition inside it, laid out once per change of either.
+    const LineLayout& ComposedLayout() {
+        const ComposedKey key{model_.Caret(), textVersion_, compositionVersion_};
+        if (!composedLayout_ || composedKey_ != key) {
+            std::u32string line(model_.LineText(model_.LineOf(model_.Caret())));
+            line.insert(CompositionAt(), composition_.text);
+            composedLayout_ = MakeLayout(line);
+            composedKey_ = key;
+        }
+        return *composedLayout_;
+    }
+
+    // The caret's x as CaretX gives it, at the input method's caret while a composition shows.
+    int ShownCaretX() {
+        if (!Composing()) return CaretX(model_.Caret());
+        const LineLayout& layout = ComposedLayout();
+        return LineLeft(layout.Width()) + layout.CaretX(CompositionAt() + static_cast<std::size_t>(composition_.cursor));
+    }
+
+    // The width of the caret's line as shown.
+    int ShownCaretLineWidth() { return Composing() ? ComposedLayout().Width() : Layout(model_.LineOf(model_.Caret())).Width(); }
+
+    void OnComposition() {
+        const win::Composition& current = win::CurrentComposition();
+        // More than a box can ever hold is never shown; the input method commits its text
+        // through typed characters anyway, so nothing is lost by the cut.
+        composition_.text = current.text.substr(0, std::min(current.text.size(), kLongestComposition));
+        const int length = static_cast<int>(composition_.text.size());
+        composition_.cursor = std::clamp(current.cursor, 0, length);
+        composition_.clauseStart = std::clamp(current.clauseStart, 0, length);
+        composition_.clauseLength = std::clamp(current.clauseLength, 0, length - composition_.clauseStart);
+        ++compositionVersion_;
+        SelectionMoved();
+    }
+
+    void EndComposition() {
+        composition_ = win::Composition{};
+        ++compositionVersion_;
+    }
+
     // The caret's rectangle in client coordinates.
     RECT CaretRect() {
         const RECT r = TextRect();
         const std::size_t line = model_.LineOf(model_.Caret());
-        const int x = r.left + CaretX(model_.Caret()) - scrollX_;
+        const int x = r.left + ShownCaretX() - scrollX_;
         const int y = r.top + (static_cast<int>(line) - static_cast<int>(firstLine_)) * LineHeight();
         return RECT{x, y, x + 1, y + LineHeight()};
     }
@@ -341,15 +396,21 @@ private:
             firstLine_ = std::min(firstLine_, MaxFirstLine());
         }
         const int width = std::max(1, TextWidth());
-        const int x = CaretX(model_.Caret());
+        const int x = ShownCaretX();
         // Jump by a quarter of the width, so that typing at an edge doesn't scroll each time.
         if (x - scrollX_ < 0) scrollX_ = x - width / 4;
         else if (x - scrollX_ > width - 1) scrollX_ = x - width + 1 + width / 4;
+        // The clause under conversion shows whole where it fits, with the caret at its start.
+        if (Composing() && composition_.clauseLength > 0) {
+            const LineLayout& layout = ComposedLayout();
+            const std::size_t clauseEnd = CompositionAt() + static_cast<std::size_t>(composition_.clauseStart + composition_.clauseLength);
+            const int clauseRight = LineLeft(layout.Width()) + layout.CaretX(clauseEnd);
+            if (clauseRight - scrollX_ > width) scrollX_ = std::min(clauseRight - width, x);
+        }
         if (RightAligned()) scrollX_ = std::min(scrollX_, 0);
         else scrollX_ = std::max(scrollX_, 0);
         // Text that fits needs no scrolling.
-        const LineLayout& layout = Layout(model_.LineOf(model_.Caret()));
-        if (layout.Width() <= width && !model_.Multiline()) scrollX_ = 0;
+        if (ShownCaretLineWidth() <= width && !model_.Multiline()) scrollX_ = 0;
     }
 
     void VerticalScroll(UINT code, UINT thumb) {
@@ -439,6 +500,7 @@ private:
             SelectionMoved();
             return false;
         }
+        ++textVersion_;
         const edit::LineChange& change = model_.LastLineChange();
         if (layouts_.size() >= change.firstLine + change.removedLines) {
             const auto first = layouts_.begin() + static_cast<std::ptrdiff_t>(change.firstLine);
@@ -453,7 +515,7 @@ private:
         const int scrollBefore = scrollX_;
         ScrollCaretIntoView();
         const bool sameRows = change.removedLines == change.insertedLines && firstLine_ == firstBefore &&
-                              scrollX_ == scrollBefore && composition_.empty();
+                              scrollX_ == scrollBefore && composition_.text.empty();
         const RECT rows = RowsOf(change.firstLine, change.insertedLines);
         Notify(EN_UPDATE);
         SelectionMoved(sameRows ? &rows : nullptr);
@@ -468,9 +530,35 @@ private:
         return text && !text->empty();
     }
 
+    // The clipboard gets the box's lines with LF between them, as Linux programs expect; the
+    // box itself keeps CR LF.
     void CopySelection() {
         if (!model_.HasSelection()) return;
-        if (display::Display* d = display::CurrentDisplay()) d->SetClipboardText(EncodeUtf8(model_.SelectedText()));
+        if (display::Display* d = display::CurrentDisplay()) d->SetClipboardText(edit::Utf8ForOtherPrograms(model_.SelectedText()));
+    }
+
+    // What the user selects is offered as the primary selection, as X programs do.
+    void OfferPrimarySelection() {
+        if (!model_.HasSelection()) return;
+        if (display::Display* d = display::CurrentDisplay()) d->SetPrimarySelectionText(edit::Utf8ForOtherPrograms(model_.SelectedText()));
+    }
+
+    // A middle click pastes the primary selection where it points.
+    void OnMiddleDown(int x, int y) {
+        if (HasScrollBar() && RectContains(ScrollBarRect(), x, y)) return;
+        display::Display* d = display::CurrentDisplay();
+        const auto text = d ? d->PrimarySelectionText() : std::nullopt;
+        if (!text || text->empty() || !IsWindow(hwnd_)) return;
+        if (GetFocus() != hwnd_) SetFocus(hwnd_);
+        const std::size_t p = PositionFromPoint(x, y);
+        model_.SetSelection(p, p);
+        const auto insert = edit::PrepareInsertion(*text, model_.Multiline(), model_.Room());
+        if (!insert) {
+            SelectionMoved();
+            Refuse();
+            return;
+        }
+        Edited(model_.ReplaceSelection(*insert));
     }
 
     void RunCommand(Command command, bool extend = false) {
@@ -494,7 +582,10 @@ private:
                 Edited(model_.ReplaceSelection(*insert));
                 return;
             }
-            default: Edited(model_.Apply(command, extend, *this)); return;
+            default:
+                Edited(model_.Apply(command, extend, *this));
+                if (extend || command == Command::SelectAll) OfferPrimarySelection();
+                return;
         }
     }
 
@@ -553,6 +644,7 @@ private:
         if (doubleClick) {
             const auto [s, e] = model_.WordAt(p);
             model_.SetSelection(s, e);
+            OfferPrimarySelection();
         } else {
             model_.SetSelection(shift ? model_.Anchor() : p, p);
             SetCapture(hwnd_);
@@ -578,6 +670,7 @@ private:
 
     void EndMouse() {
         const bool had = selecting_ || pressed_ != ScrollPart::None;
+        if (selecting_) OfferPrimarySelection();
         selecting_ = false;
         if (pressed_ != ScrollPart::None) {
             pressed_ = ScrollPart::None;
@@ -611,6 +704,7 @@ private:
         if (!IsWindow(hwnd_) || chosen == 0) return;
         if (chosen == edit::kSelectAllCommand) {
             model_.SelectAll();
+            OfferPrimarySelection();
             SelectionMoved();
             return;
         }
@@ -632,7 +726,7 @@ private:
     void OnKillFocus() {
         focused_ = false;
         KillTimer(hwnd_, kCaretTimer);
-        composition_.clear();
+        EndComposition();
         StopTextInput();
         EndMouse();
         InvalidateRect(hwnd_, nullptr, FALSE);
@@ -671,13 +765,6 @@ private:
         if (caret.left == lastImeRect_.left && caret.top == lastImeRect_.top && caret.bottom == lastImeRect_.bottom) return;
         lastImeRect_ = caret;
         d->StartTextInput(top->native, caret);
-    }
-
-    void OnComposition() {
-        int cursor = 0;
-        composition_ = win::CurrentComposition(&cursor);
-        compositionCursor_ = static_cast<std::size_t>(std::clamp<int>(cursor, 0, static_cast<int>(std::min<std::size_t>(composition_.size(), INT_MAX))));
-        InvalidateRect(hwnd_, nullptr, FALSE);
     }
 
     // --- Painting ----------------------------------------------------------------------
@@ -722,7 +809,7 @@ private:
         const auto [selStart, selEnd] = model_.Selection();
         const bool showSelection = focused_ && selStart != selEnd;
         const std::size_t caretLine = model_.LineOf(model_.Caret());
-        const bool composing = focused_ && !composition_.empty();
+        const bool composing = Composing();
         int caretX = INT_MIN;
         int caretY = 0;
 
@@ -734,15 +821,9 @@ private:
             const int y = text.top + row * lineHeight;
             const std::size_t lineStart = model_.LineStart(line);
             // The composition shows inside the caret's line until it is committed.
-            std::unique_ptr<LineLayout> composed;
-            std::size_t compositionAt = 0;
-            if (composing && line == caretLine) {
-                std::u32string withComposition(model_.LineText(line));
-                compositionAt = model_.Caret() - lineStart;
-                withComposition.insert(compositionAt, composition_);
-                composed = MakeLayout(withComposition);
-            }
-            const LineLayout& layout = composed ? *composed : Layout(line);
+            const bool composed = composing && line == caretLine;
+            const std::size_t compositionAt = composed ? CompositionAt() : 0;
+            const LineLayout& layout = composed ? ComposedLayout() : Layout(line);
             const int left = text.left + LineLeft(layout.Width()) - scrollX_;
             const std::size_t n = layout.Length();
             std::size_t v = layout.FirstVisualReaching(std::max<int>(dirty.left, text.left) - left);
@@ -750,24 +831,34 @@ private:
             // The bounds are copied: clang before 16 can't capture structured bindings.
             auto kindOf = [&, selStart = selStart, selEnd = selEnd](std::size_t visual) {
                 const std::size_t logical = layout.LogicalAt(visual);
-                if (composed) return (logical >= compositionAt && logical < compositionAt + composition_.size()) ? 2 : 0;
+                if (composed) {
+                    if (logical < compositionAt || logical >= compositionAt + composition_.text.size()) return Kind::Plain;
+                    const std::size_t inComposition = logical - compositionAt;
+                    const auto clauseStart = static_cast<std::size_t>(composition_.clauseStart);
+                    const bool inClause = inComposition >= clauseStart &&
+                                          inComposition < clauseStart + static_cast<std::size_t>(composition_.clauseLength);
+                    return inClause ? Kind::Clause : Kind::Composition;
+                }
                 const std::size_t at = lineStart + logical;
-                return showSelection && at >= selStart && at < selEnd ? 1 : 0;
+                return showSelection && at >= selStart && at < selEnd ? Kind::Selected : Kind::Plain;
             };
             while (v < n && layout.LeftOf(v) < rightLimit) {
-                const int kind = kindOf(v);
+                const Kind kind = kindOf(v);
                 std::size_t end = v + 1;
                 while (end < n && layout.LeftOf(end) < rightLimit && kindOf(end) == kind) ++end;
                 const int x0 = left + layout.LeftOf(v);
                 const int x1 = left + layout.LeftOf(end);
-                if (kind == 1) fill(textClip, x0, y, x1, y + lineHeight, highlight);
-                if (kind == 2) fill(textClip, x0, y + lineHeight - 1, x1, y + lineHeight, textColor);
+                // As GTK shows a composition: a thin underline, and the clause under conversion
+                // in the selection's colours.
+                const bool highlighted = kind == Kind::Selected || kind == Kind::Clause;
+                if (highlighted) fill(textClip, x0, y, x1, y + lineHeight, highlight);
+                if (kind == Kind::Composition) fill(textClip, x0, y + lineHeight - 1, x1, y + lineHeight, textColor);
                 font.DrawRun(surface, textClip, o.x + x0, o.y + y + ascent,
-                             std::u32string_view(layout.VisualText()).substr(v, end - v), kind == 1 ? highlightText : textColor);
+                             std::u32string_view(layout.VisualText()).substr(v, end - v), highlighted ? highlightText : textColor);
                 v = end;
             }
             if (line == caretLine) {
-                caretX = left + (composed ? layout.CaretX(compositionAt + compositionCursor_) : layout.CaretX(model_.Caret() - lineStart));
+                caretX = text.left + ShownCaretX() - scrollX_;
                 caretY = y;
             }
         }
@@ -789,8 +880,17 @@ private:
     int thumbGrab_ = 0;
     POINT mouse_{};
     int wheelRemainder_ = 0;
-    std::u32string composition_;
-    std::size_t compositionCursor_ = 0;
+    win::Composition composition_;
+    std::uint64_t compositionVersion_ = 0;
+    std::uint64_t textVersion_ = 0;  // counts edits and font changes, for the composed line
+    struct ComposedKey {
+        std::size_t caret = 0;
+        std::uint64_t text = 0;
+        std::uint64_t composition = 0;
+        bool operator==(const ComposedKey&) const = default;
+    };
+    ComposedKey composedKey_;
+    std::unique_ptr<LineLayout> composedLayout_;
     RECT lastImeRect_{-1, -1, -1, -1};
 };
 

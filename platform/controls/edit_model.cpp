@@ -345,6 +345,16 @@ std::optional<std::u32string> PrepareInsertion(std::string_view utf8, bool multi
     return out;
 }
 
+std::string Utf8ForOtherPrograms(std::u32string_view text) {
+    std::u32string lf;
+    lf.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (IsBreakAt(text, i)) ++i;  // the CR of a CR LF goes, its LF stays
+        lf.push_back(text[i]);
+    }
+    return EncodeUtf8(lf);
+}
+
 std::size_t ByteOffsetOf(std::u32string_view text, std::size_t position) {
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < std::min(position, text.size()); ++i) bytes += static_cast<std::size_t>(Cp932Length(text[i]));

@@ -164,6 +164,9 @@ private:
 // refused (nullopt) without being decoded whole.
 std::optional<std::u32string> PrepareInsertion(std::string_view utf8, bool multiline, std::size_t room);
 
+// The box's text as other programs take it: UTF-8 with LF line ends.
+std::string Utf8ForOtherPrograms(std::u32string_view text);
+
 // Code page 932 byte offsets, which the ANSI messages (EM_GETSEL, EM_SETSEL, ...) count in,
 // and character positions.
 std::size_t ByteOffsetOf(std::u32string_view text, std::size_t position);

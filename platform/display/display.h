@@ -42,7 +42,7 @@ enum class EventType {
     KeyDown,
     KeyUp,
     Text,         // committed text (typed or from the input method), UTF-8
-    Composition,  // the input method's composition string, UTF-8; empty ends it
+    Composition,  // the input method's whole composition, UTF-8; empty ends it
     CloseRequested,
     Moved,
     Exposed,
@@ -67,7 +67,12 @@ struct Event {
     bool alt = false;
     bool repeat = false;
     std::string text;
+    // Composition: where the input method puts the caret, and the clause under conversion
+    // (length 0: none), in characters of `text`. A backend passes on what it was given; the
+    // edit box keeps them inside the text.
     int compositionCursor = 0;
+    int clauseStart = 0;
+    int clauseLength = 0;
 };
 
 class Display {
@@ -95,6 +100,9 @@ public:
     virtual SIZE ScreenSize() = 0;
     virtual std::optional<std::string> ClipboardText() = 0;
     virtual void SetClipboardText(const std::string& utf8) = 0;
+    // The X primary selection: what was selected last, in this program or another.
+    virtual std::optional<std::string> PrimarySelectionText() = 0;
+    virtual void SetPrimarySelectionText(const std::string& utf8) = 0;
     virtual void StartTextInput(NativeId id, const RECT& caret) = 0;
     virtual void StopTextInput() = 0;
     virtual void Beep() = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -23,6 +24,9 @@ constexpr int kDefaultEmPixels = 12;
 constexpr int kLargestEmPixels = 0xFFFF;
 // Faces at one size kept open beyond those fonts still use.
 constexpr std::size_t kSizedFacesKept = 16;
+// Faces with a character that are tried before it is drawn as missing: the first few that
+// fontconfig prefers, in case one of them doesn't load.
+constexpr std::size_t kFallbackFacesTried = 4;
 
 std::int64_t DivideRounded(std::int64_t numerator, std::int64_t denominator) {
     return (2 * numerator + denominator) / (2 * denominator);
@@ -43,6 +47,18 @@ int EmPixelsForWidth(LONG width, int emPixelsY, const FaceDesign& design) {
     if (width == 0 || design.avgCharWidth <= 0) return emPixelsY;
     const std::int64_t w = width < 0 ? -static_cast<std::int64_t>(width) : width;
     return ClampEm(DivideRounded(w * design.unitsPerEm, design.avgCharWidth));
+}
+
+// How a face is set up for a request at a size: bold and italic are made up when the face
+// itself isn't.
+FaceStyle StyleFor(const LOGFONTA& request, const FaceDesign& design, int pixelsX, int pixelsY) {
+    FaceStyle style;
+    style.pixelsX = pixelsX;
+    style.pixelsY = pixelsY;
+    style.embolden = request.lfWeight >= 600 && !design.bold;
+    style.oblique = request.lfItalic != 0 && !design.italic;
+    style.mono = request.lfQuality == NONANTIALIASED_QUALITY;
+    return style;
 }
 
 std::string FaceNameUtf8(const char* faceNameCp932, std::size_t capacity) {
@@ -72,6 +88,23 @@ public:
             if (const FaceDesign* design = Design(location)) return ResolvedFace{location, design};
         }
         return std::nullopt;
+    }
+
+    // The face a character missing from the family's own face is drawn with, or nullopt when no
+    // installed face has it. Asked once per family and character.
+    std::optional<ResolvedFace> Fallback(const std::string& familyUtf8, char32_t c) {
+        if (!library_) return std::nullopt;
+        auto& known = fallbacks_[familyUtf8];
+        if (auto it = known.find(c); it != known.end()) return it->second;
+        std::optional<ResolvedFace> found;
+        for (const FaceLocation& location : FallbackCandidates(familyUtf8, c, kFallbackFacesTried)) {
+            if (const FaceDesign* design = Design(location)) {
+                found = ResolvedFace{location, design};
+                break;
+            }
+        }
+        known.emplace(c, found);
+        return found;
     }
 
     std::shared_ptr<SizedFace> Sized(const FaceLocation& location, const FaceDesign& design, const FaceStyle& style) {
@@ -112,14 +145,18 @@ private:
 
     std::shared_ptr<FreeTypeLibrary> library_;
     std::map<std::pair<std::string, int>, std::optional<FaceDesign>> designs_;
+    std::unordered_map<std::string, std::unordered_map<char32_t, std::optional<ResolvedFace>>> fallbacks_;
     std::vector<SizedEntry> sized_;
     std::uint64_t clock_ = 0;
 };
 
+// A face at a size, and for the characters it lacks the faces fontconfig falls back to, at the
+// same em size so that they sit in the line like the face's own.
 class FaceFontInstance final : public FontInstance {
 public:
-    FaceFontInstance(const LOGFONTA& request, const FaceDesign& design, std::shared_ptr<SizedFace> face)
-        : request_(request), face_(std::move(face)), metrics_(face_->Metrics()) {
+    FaceFontInstance(const LOGFONTA& request, std::string familyUtf8, const FaceDesign& design,
+                     std::shared_ptr<SizedFace> face)
+        : request_(request), family_(std::move(familyUtf8)), face_(std::move(face)), metrics_(face_->Metrics()) {
         if (request.lfWeight > 0) metrics_.weight = std::clamp<LONG>(request.lfWeight, 1, 1000);
         // A cell height gets exactly that cell: the ascent takes its share of the requested
         // height and the descent the rest, so that lines stack by the height asked for.
@@ -135,27 +172,31 @@ public:
 
     const FontMetrics& Metrics() const override { return metrics_; }
     const LOGFONTA& Request() const override { return request_; }
-    int Advance(char32_t c) override { return face_->Advance(c); }
+    int Advance(char32_t c) override { return FaceFor(c).Advance(c); }
 
     int DrawRun(Surface& surface, const Region& clip, std::int64_t x, std::int64_t baseline, std::u32string_view text,
                 Pixel color) override {
         const RECT bounds = RectIntersection(clip.Bounds(), RECT{0, 0, surface.Width(), surface.Height()});
-        const bool rowsVisible = !RectIsEmpty(bounds) && baseline + face_->InkBelow() > bounds.top &&
-                                 baseline - face_->InkAbove() < bounds.bottom;
+        auto rowsVisible = [&](const SizedFace& face) {
+            return !RectIsEmpty(bounds) && baseline + face.InkBelow() > bounds.top && baseline - face.InkAbove() < bounds.bottom;
+        };
+        const bool ownRowsVisible = rowsVisible(*face_);
         std::int64_t pen = x;
         for (char32_t c : text) {
+            SizedFace& face = FaceFor(c);
             // Past the clip's right edge nothing more can show; the rest is only measured.
-            if (rowsVisible && pen - face_->InkLeft() < bounds.right) {
-                pen += face_->Draw(c, surface, clip, bounds, pen, baseline, color);
+            const bool visible = &face == face_.get() ? ownRowsVisible : rowsVisible(face);
+            if (visible && pen - face.InkLeft() < bounds.right) {
+                pen += face.Draw(c, surface, clip, bounds, pen, baseline, color);
             } else {
-                pen += face_->Advance(c);
+                pen += face.Advance(c);
             }
         }
-        if (request_.lfUnderline && rowsVisible) {
+        if (request_.lfUnderline && ownRowsVisible) {
             const std::int64_t top = baseline + metrics_.underlineOffset;
             FillClipped(surface, clip, x, top, pen, top + metrics_.underlineThickness, color);
         }
-        if (request_.lfStrikeOut && rowsVisible) {
+        if (request_.lfStrikeOut && ownRowsVisible) {
             const std::int64_t top = baseline - metrics_.strikeOutOffset;
             FillClipped(surface, clip, x, top, pen, top + metrics_.strikeOutThickness, color);
         }
@@ -163,9 +204,36 @@ public:
     }
 
 private:
+    // The face that draws `c`: the font's own, or where it lacks the character a fallback that
+    // has it; with none, the own face's missing-glyph box.
+    SizedFace& FaceFor(char32_t c) {
+        if (!face_->Lacks(c)) return *face_;
+        auto it = fallbackOf_.find(c);
+        if (it == fallbackOf_.end()) it = fallbackOf_.emplace(c, FindFallback(c)).first;
+        return it->second ? *it->second : *face_;
+    }
+
+    SizedFace* FindFallback(char32_t c) {
+        FontRegistry& registry = FontRegistry::Get();
+        const std::optional<FontRegistry::ResolvedFace> fallback = registry.Fallback(family_, c);
+        if (!fallback) return nullptr;
+        const FaceStyle& own = face_->Style();
+        std::shared_ptr<SizedFace> sized =
+            registry.Sized(fallback->location, *fallback->design, StyleFor(request_, *fallback->design, own.pixelsX, own.pixelsY));
+        if (!sized || sized->Lacks(c)) return nullptr;
+        SizedFace* face = sized.get();
+        if (std::find(fallbackFaces_.begin(), fallbackFaces_.end(), sized) == fallbackFaces_.end()) {
+            fallbackFaces_.push_back(std::move(sized));
+        }
+        return face;
+    }
+
     LOGFONTA request_;
+    std::string family_;
     std::shared_ptr<SizedFace> face_;
     FontMetrics metrics_;
+    std::vector<std::shared_ptr<SizedFace>> fallbackFaces_;  // kept open while the font lives
+    std::unordered_map<char32_t, SizedFace*> fallbackOf_;    // null: no face has it
 };
 
 }  // namespace
@@ -176,15 +244,11 @@ std::shared_ptr<FontInstance> OpenFont(const LOGFONTA& request) {
     if (!face) return nullptr;
     const FaceDesign& design = *face->design;
 
-    FaceStyle style;
-    style.pixelsY = EmPixelsFor(request.lfHeight, design);
-    style.pixelsX = EmPixelsForWidth(request.lfWidth, style.pixelsY, design);
-    style.embolden = request.lfWeight >= 600 && !design.bold;
-    style.oblique = request.lfItalic != 0 && !design.italic;
-    style.mono = request.lfQuality == NONANTIALIASED_QUALITY;
+    const int pixelsY = EmPixelsFor(request.lfHeight, design);
+    const FaceStyle style = StyleFor(request, design, EmPixelsForWidth(request.lfWidth, pixelsY, design), pixelsY);
     std::shared_ptr<SizedFace> sized = registry.Sized(face->location, design, style);
     if (!sized) return nullptr;
-    return std::make_shared<FaceFontInstance>(request, design, std::move(sized));
+    return std::make_shared<FaceFontInstance>(request, FaceNameUtf8(request.lfFaceName, LF_FACESIZE), design, std::move(sized));
 }
 
 std::string ResolvedFacePath(std::string_view faceNameCp932) {

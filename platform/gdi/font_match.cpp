@@ -135,7 +135,37 @@ std::vector<FaceLocation> Resolve(const std::string& family) {
     return out;
 }
 
+// Every installed face in fontconfig's order of preference for the family, as a font-specific
+// fallback search walks it. Faces that add no character beyond those before them are left out
+// (fontconfig's trimming), which keeps the walk short without changing its first find.
+FontSetPtr SortedFallbacks(const std::string& family) {
+    PatternPtr pattern(FcPatternCreate());
+    if (!pattern) return nullptr;
+    if (!family.empty()) FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    return FontSetPtr(FcFontSort(nullptr, pattern.get(), FcTrue, nullptr, &result));
+}
+
 }  // namespace
+
+std::vector<FaceLocation> FallbackCandidates(const std::string& familyUtf8, char32_t c, std::size_t most) {
+    static std::unordered_map<std::string, FontSetPtr> sorted;
+    auto it = sorted.find(familyUtf8);
+    if (it == sorted.end()) it = sorted.emplace(familyUtf8, SortedFallbacks(familyUtf8)).first;
+    std::vector<FaceLocation> out;
+    const FcFontSet* fonts = it->second.get();
+    if (!fonts) return out;
+    for (int i = 0; i < fonts->nfont && out.size() < most; ++i) {
+        FcCharSet* chars = nullptr;
+        if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &chars) != FcResultMatch || !chars) continue;
+        if (!FcCharSetHasChar(chars, static_cast<FcChar32>(c))) continue;
+        if (std::optional<Candidate> candidate = CandidateFrom(fonts->fonts[i])) out.push_back(candidate->location);
+    }
+    return out;
+}
 
 const std::vector<FaceLocation>& FaceCandidates(const std::string& familyUtf8) {
     // Face names come from a handful of call sites, so the cache stays tiny.

@@ -360,6 +360,7 @@ SizedFace::Glyph& SizedFace::GlyphFor(char32_t c) {
 
     Glyph g;
     g.index = FT_Get_Char_Index(face_, c);
+    g.missing = g.index == 0 && !IsControl(c);
     if (g.index == 0 && IsControl(c)) {
         // Line breaks and tabs that reach here are laid out as nothing, not as missing-glyph boxes.
         g.blank = true;

@@ -79,6 +79,8 @@ public:
     const FaceStyle& Style() const { return style_; }
 
     int Advance(char32_t c) { return GlyphFor(c).advance; }
+    // Whether the face has no glyph of its own for `c` (it would draw its missing-glyph box).
+    bool Lacks(char32_t c) { return GlyphFor(c).missing; }
 
     // Draws one character with its pen position at (penX, baseline); `clipBounds` is the bounding
     // box of `clip`. Returns the advance.
@@ -96,6 +98,7 @@ private:
         FT_UInt index = 0;
         int advance = 0;
         bool blank = false;     // nothing to draw: unmapped control characters, empty outlines
+        bool missing = false;   // not in the face's character map
         bool rendered = false;  // `coverage` is valid (small sizes only)
         int left = 0;           // bitmap position relative to the pen, pixels right
         int top = 0;            // and pixels above the baseline

@@ -30,9 +30,9 @@ struct MessageState {
     std::set<UINT> keysDown;
     bool leftDown = false;
     bool rightDown = false;
+    bool middleDown = false;
     POINT cursor{};
-    std::u32string composition;
-    int compositionCursor = 0;
+    Composition composition;
     // Depth of WM_PAINT handlers running on each window, to catch a handler that leaves its
     // update region invalid while it runs a nested loop.
     int modalDepth = 0;
@@ -99,6 +99,7 @@ WPARAM MouseKeyFlags() {
     WPARAM flags = 0;
     if (s.leftDown) flags |= MK_LBUTTON;
     if (s.rightDown) flags |= MK_RBUTTON;
+    if (s.middleDown) flags |= MK_MBUTTON;
     if (s.keysDown.count(VK_SHIFT)) flags |= MK_SHIFT;
     if (s.keysDown.count(VK_CONTROL)) flags |= MK_CONTROL;
     return flags;
@@ -128,10 +129,13 @@ void HandleMouse(const display::Event& ev) {
     const bool up = ev.type == display::EventType::MouseUp;
     const bool left = ev.button == display::MouseButton::Left;
     const bool right = ev.button == display::MouseButton::Right;
+    const bool middle = ev.button == display::MouseButton::Middle;
     if (down && left) s.leftDown = true;
     if (up && left) s.leftDown = false;
     if (down && right) s.rightDown = true;
     if (up && right) s.rightDown = false;
+    if (down && middle) s.middleDown = true;
+    if (up && middle) s.middleDown = false;
 
     if (ev.type == display::EventType::MouseWheel) {
         HWND target = GetFocus() ? GetFocus() : top->handle;
@@ -189,11 +193,11 @@ void HandleMouse(const display::Event& ev) {
         const bool dbl = ev.clicks >= 2 && t->classProc && WantsDoubleClicks(*t);
         if (left) message = dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
         else if (right) message = WM_RBUTTONDOWN;
-        else return;
+        else message = WM_MBUTTONDOWN;
     } else if (up) {
         if (left) message = WM_LBUTTONUP;
         else if (right) message = WM_RBUTTONUP;
-        else return;
+        else message = WM_MBUTTONUP;
     }
     PostMessageA(target, message, MouseKeyFlags(), MAKELPARAM(client.x, client.y));
 }
@@ -237,13 +241,28 @@ void HandleText(const display::Event& ev) {
 void HandleComposition(const display::Event& ev) {
     MessageState& s = State();
     HWND target = GetFocus();
-    const bool was = !s.composition.empty();
-    s.composition = DecodeUtf8(ev.text);
-    s.compositionCursor = ev.compositionCursor;
+    const bool was = !s.composition.text.empty();
+    s.composition = Composition{DecodeUtf8(ev.text), ev.compositionCursor, ev.clauseStart, ev.clauseLength};
     if (!target) return;
-    if (!was && !s.composition.empty()) PostMessageA(target, WM_IME_STARTCOMPOSITION, 0, 0);
+    if (!was && !s.composition.text.empty()) PostMessageA(target, WM_IME_STARTCOMPOSITION, 0, 0);
     PostMessageA(target, WM_IME_COMPOSITION, 0, 0);
-    if (was && s.composition.empty()) PostMessageA(target, WM_IME_ENDCOMPOSITION, 0, 0);
+    if (was && s.composition.text.empty()) PostMessageA(target, WM_IME_ENDCOMPOSITION, 0, 0);
+}
+
+// An input method that holds a composition takes every key that could change it. When such a
+// key reaches the program anyway, the input method has gone (its daemon ended) and will never
+// end the composition itself: it is dropped, so that the box shows its own text again. (SDL
+// also hands on a key the input method didn't answer within 300 ms, on a loaded machine; the
+// input method's next update then shows the composition again.)
+bool KeyShowsInputMethodGone(const display::Event& ev) {
+    if (ev.type != display::EventType::KeyDown || ev.ctrl || ev.alt) return false;
+    switch (ev.vk) {
+        case VK_RETURN:
+        case VK_BACK:
+        case VK_ESCAPE:
+        case VK_SPACE: return true;
+        default: return (ev.vk >= 'A' && ev.vk <= 'Z') || (ev.vk >= '0' && ev.vk <= '9');
+    }
 }
 
 void TranslateDisplayEvent(const display::Event& ev) {
@@ -254,7 +273,14 @@ void TranslateDisplayEvent(const display::Event& ev) {
         case EventType::MouseUp:
         case EventType::MouseWheel: HandleMouse(ev); break;
         case EventType::KeyDown:
-        case EventType::KeyUp: HandleKey(ev); break;
+        case EventType::KeyUp:
+            if (!State().composition.text.empty() && KeyShowsInputMethodGone(ev)) {
+                display::Event end;
+                end.type = EventType::Composition;
+                HandleComposition(end);
+            }
+            HandleKey(ev);
+            break;
         case EventType::Text: HandleText(ev); break;
         case EventType::Composition: HandleComposition(ev); break;
         case EventType::CloseRequested:
@@ -319,10 +345,7 @@ void PostDueTimers() {
 
 bool WantsDoubleClicks(const Window& w) { return w.className == "Edit" || w.className == "#32770"; }
 
-std::u32string CurrentComposition(int* cursor) {
-    if (cursor) *cursor = State().compositionCursor;
-    return State().composition;
-}
+const Composition& CurrentComposition() { return State().composition; }
 
 LRESULT CallClassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* w = Find(hwnd);

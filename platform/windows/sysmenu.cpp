@@ -107,7 +107,10 @@ void RunMouseMove(HWND hwnd, POINT pressScreen) {
                     continue;
                 }
                 break;
-            case WM_LBUTTONUP: done = true; continue;
+            case WM_LBUTTONUP:
+                follow(msg.pt);  // the last motion may have come with the release
+                done = true;
+                continue;
             case WM_KEYDOWN:
             case WM_SYSKEYDOWN:
                 if (msg.wParam == VK_ESCAPE) {

@@ -122,8 +122,15 @@ LRESULT CallClassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 bool WantsDoubleClicks(const Window& w);
 bool KeyIsDown(UINT vk);
 void ResetMessageState();
-// The input method's composition string while one is open, and its cursor.
-std::u32string CurrentComposition(int* cursor);
+// The input method's composition while one is open: its text, where its caret is and the
+// clause under conversion (length 0: none), as the display reported them.
+struct Composition {
+    std::u32string text;
+    int cursor = 0;
+    int clauseStart = 0;
+    int clauseLength = 0;
+};
+const Composition& CurrentComposition();
 // The framework's look at each message of a modal loop before the dialog manager's (help key).
 bool FilterDialogMessage(HWND dialog, const MSG& msg);
 

@@ -20,8 +20,7 @@ for with_box in no yes; do
   start_server "$server"
   if start_editor "$out/stdout-$with_box.txt" "$out/stderr-$with_box.txt" KOMALORE_DRIVE_C="$out/drive" "$komalore"; then
     if [[ $with_box == yes ]]; then
-      xdotool key alt+space
-      sleep 0.3
+      open_system_menu || fail "$label: the system menu did not open"
       xdotool key a
       wait_for_window 'Komaloreのﾊﾞｰｼﾞｮﾝ情報' 50 411 || fail "$label: the about box did not open"
     fi

@@ -147,13 +147,13 @@ active_caption_width() {
 
 # Waits up to $2 tenths of a second (default 100: 10 s, for a loaded machine or a sanitizer
 # build) for a window: by name under X11, by the active caption's width ($3) under Wayland.
-# Sets $found_window (X11) or $window_x and $window_y (Wayland, screen pixels).
+# Sets $found_window (X11) or $found_x and $found_y (Wayland, screen pixels).
 wait_for_window() {
   local name=$1 tenths=${2:-100} width=${3:-0} _ at
   for _ in $(seq "$tenths"); do
     if [[ $server == wayland ]]; then
       if at=$(active_window_at "$width"); then
-        read -r window_x window_y <<<"$at"
+        read -r found_x found_y <<<"$at"
         return 0
       fi
     else
@@ -164,14 +164,64 @@ wait_for_window() {
   return 1
 }
 
-# Whether a window is still shown: by name under X11; under Wayland, whether the active caption
-# still has that width.
-window_shown() {
-  if [[ $server == wayland ]]; then
-    active_window_at "$3" >/dev/null
-  else
-    find_window "$1" >/dev/null
-  fi
+# Waiting for what the program shows instead of for a while: on a loaded machine a menu may
+# open a second after its key. The screen is kept before the action; then, for up to $3 tenths
+# of a second, at least (wait_changed) or fewer than (wait_settled) $2 pixels differ from it.
+keep_screen() { screen keep "$1"; }
+wait_changed() {
+  local _
+  for _ in $(seq "${3:-50}"); do
+    [[ $(screen changed "$1") -ge $2 ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+wait_settled() {
+  local _
+  for _ in $(seq "${3:-50}"); do
+    [[ $(screen changed "$1") -lt $2 ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Opens the editor's system menu and waits until it shows: from the keyboard, or where a window
+# manager keeps Alt+Space for its own menu, from the caption's icon.
+open_system_menu() {
+  local kept
+  kept=$(mktemp)
+  keep_screen "$kept"
+  if [[ $server == openbox ]]; then click_editor 12 12; else xdotool key alt+space; fi
+  wait_changed "$kept" 1000 50
+  local shown=$?
+  rm -f "$kept"
+  return $shown
+}
+
+# Under X11, waits up to $2 tenths of a second for the keyboard focus to be on window $1.
+wait_focus() {
+  local _
+  for _ in $(seq "${2:-50}"); do
+    [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits up to 5 seconds for a box to be gone and the editor to have the keyboard again: under
+# X11 the box's window ($1) is gone and the input focus is on the editor's; under Wayland the
+# active caption is the editor's.
+wait_back_to_editor() {
+  local _
+  for _ in $(seq 50); do
+    if [[ $server == wayland ]]; then
+      [[ $(active_caption_width) == "$editor_width" ]] && return 0
+    else
+      ! find_window "$1" >/dev/null && [[ $(xdotool getwindowfocus 2>/dev/null) == "$window" ]] && return 0
+    fi
+    sleep 0.1
+  done
+  return 1
 }
 
 # Keeps what a failing start leaves: the server's window tree, the screen, the program's output.
@@ -185,7 +235,8 @@ keep_evidence() {
 }
 
 # Starts the program (its command and environment as arguments; stdout and stderr to $1 and $2)
-# on the server, and waits for the editor ($window under X11). A start that shows no editor within 10 seconds is a
+# on the server, and waits for the editor ($window under X11, its corner $window_x $window_y under
+# Wayland). A start that shows no editor within 10 seconds is a
 # failure: the evidence is kept and the program stopped.
 editor_width=768  # the editor's caption, in pixels
 start_editor() {
@@ -195,6 +246,8 @@ start_editor() {
   app=$!
   if wait_for_window Komalore 100 "$editor_width"; then
     window=${found_window:-}
+    window_x=${found_x:-}
+    window_y=${found_y:-}
     return 0
   fi
   fail "no editor window within 10 s on $server"

@@ -18,10 +18,9 @@ source "$(dirname "$0")/e2e_lib.sh"
 start_server "$server"
 
 shot() { timeout 10 import -window root "$out/$1.png" 2>/dev/null; }
-# How many pixels of the screen differ from the screen kept before: a menu changes thousands,
-# the blinking caret of a text box a few dozen.
-keep() { screen keep "$out/before.raw"; }
-changed() { screen changed "$out/before.raw"; }
+# The screen before a menu opens: a menu changes thousands of its pixels, the blinking caret of
+# a text box a few dozen.
+keep() { keep_screen "$out/before.raw"; }
 alive() { kill -0 $app 2>/dev/null || { fail "the program ended (round $round, $1)"; return 1; }; }
 
 # The pointer in one place, away from the windows: under Wayland the compositor draws it into
@@ -34,18 +33,20 @@ menu_round() {  # menu_round LABEL OPEN-COMMAND...
   pointer_away
   keep
   "$@"
-  sleep 0.4
-  [[ $(changed) -gt 1000 ]] || { fail "round $round: $label didn't open"; shot "failed-$label-$round"; }
+  if ! wait_changed "$out/before.raw" 1000 50; then
+    fail "round $round: $label didn't open"
+    shot "failed-$label-$round"
+    return  # an Esc now would end the editor instead
+  fi
   xdotool key Escape
   pointer_away
-  sleep 0.3
-  [[ $(changed) -lt 200 ]] || { fail "round $round: $label didn't close"; shot "failed-$label-$round"; }
+  wait_settled "$out/before.raw" 200 50 || { fail "round $round: $label didn't close"; shot "failed-$label-$round"; }
   alive "$label"
 }
 
-box_round() {  # box_round LABEL OPEN-COMMAND...
-  local label=$1 width _
-  shift
+box_round() {  # box_round LABEL BOX-NAME OPEN-COMMAND...
+  local label=$1 name=$2 width _
+  shift 2
   "$@"
   for _ in $(seq 50); do
     width=$(active_caption_width)
@@ -54,62 +55,66 @@ box_round() {  # box_round LABEL OPEN-COMMAND...
   done
   [[ -n "$width" && $width -ne $editor_width ]] || { fail "round $round: $label didn't open"; shot "failed-$label-$round"; return; }
   xdotool key Return
-  for _ in $(seq 50); do
-    [[ $(active_caption_width) == "$editor_width" ]] && break
-    sleep 0.1
-  done
-  [[ $(active_caption_width) == "$editor_width" ]] || { fail "round $round: $label didn't close"; shot "failed-$label-$round"; }
+  wait_back_to_editor "$name" || { fail "round $round: $label didn't close, or the editor didn't get the keyboard back"; shot "failed-$label-$round"; }
   alive "$label"
 }
 
-about_from_icon() {
-  click_editor 12 12
-  sleep 0.3
-  xdotool key a
-}
+about_via_menu() { open_system_menu && xdotool key a; }
 
 text_box_x=$((3 + 499 + 66))  # the text box (dialog units 285, 7, 65 x 128), in its middle
 text_box_y=$((22 + 11 + 96))
 
 if start_editor "$out/stdout.txt" "$out/stderr.txt" KOMALORE_DRIVE_C="$out/drive" "$komalore"; then
-  # The text box's menu moves the focus there; it stays there for every round after.
-  click_editor $text_box_x $text_box_y 3
-  sleep 0.3
-  xdotool key Escape
+  # The focus in the text box, where its menu would move it; it stays there for every round.
+  click_editor $text_box_x $text_box_y
   for round in $(seq "$rounds"); do
     menu_round system-menu-icon click_editor 12 12
     # A window manager keeps Alt+Space for its own menu; there the caption's icon leads to the
     # about box.
     [[ $server == openbox ]] || menu_round system-menu-keys xdotool key alt+space
     menu_round text-box-menu click_editor $text_box_x $text_box_y 3
-    if [[ $server == openbox ]]; then
-      box_round about-box about_from_icon
-    else
-      box_round about-box xdotool key alt+space a
-    fi
-    box_round help-prompt xdotool key F1
+    box_round about-box 'Komaloreのﾊﾞｰｼﾞｮﾝ情報' about_via_menu
+    box_round help-prompt komalore xdotool key F1
     ((failures > 0)) && break
   done
 
-  # A drag on the caption moves the window by as much as the pointer moved.
+  # A drag on the caption moves the window by as much as the pointer moves. A window manager or
+  # compositor takes the drag over only once it has the program's request, so the pointer first
+  # nudges the window until it follows; from there on the window must move with the pointer.
+  window_position() {
+    if [[ $server == wayland ]]; then
+      active_window_at "$editor_width"
+    else
+      xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'
+    fi
+  }
+  start_position=$(window_position)
+  read -r sx sy <<<"$start_position"
   if [[ $server == wayland ]]; then
-    before_x=$window_x before_y=$window_y
-    xdotool mousemove 1270 1010 sleep 0.05 mousemove $((window_x + 300)) $((window_y + 10)) sleep 0.1 \
-      mousedown 1 sleep 0.1 mousemove $((window_x + 340)) $((window_y + 40)) sleep 0.1 \
-      mousemove $((window_x + 380)) $((window_y + 70)) sleep 0.1 mouseup 1
-    sleep 0.5
-    wait_for_window Komalore 20 "$editor_width"
-    [[ $((window_x - before_x)) -eq 80 && $((window_y - before_y)) -eq 60 ]] ||
-      fail "the drag moved the window by $((window_x - before_x)), $((window_y - before_y)); expected 80, 60"
+    xdotool mousemove 1270 1010 sleep 0.05 mousemove $((sx + 300)) $((sy + 10)) sleep 0.1 mousedown 1
   else
-    before=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
-    xdotool mousemove --window "$window" 300 10 sleep 0.2 mousedown 1 sleep 0.2 mousemove_relative 40 30 sleep 0.2 \
-      mousemove_relative 40 30 sleep 0.2 mouseup 1
-    sleep 0.5
-    after=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
-    read -r bx by <<<"$before"
-    read -r ax ay <<<"$after"
-    [[ $((ax - bx)) -eq 80 && $((ay - by)) -eq 60 ]] || fail "the drag moved the window by $((ax - bx)), $((ay - by)); expected 80, 60"
+    xdotool mousemove --window "$window" 300 10 sleep 0.1 mousedown 1
+  fi
+  following=
+  for _ in $(seq 50); do
+    xdotool mousemove_relative 1 0
+    sleep 0.1
+    [[ "$(window_position)" != "$start_position" ]] && { following=1; break; }
+  done
+  if [[ -z $following ]]; then
+    fail "the window doesn't follow a drag on its caption"
+    xdotool mouseup 1
+  else
+    sleep 0.3
+    read -r fx fy < <(window_position)
+    xdotool mousemove_relative 40 30 sleep 0.2 mousemove_relative 40 30 sleep 0.2 mouseup 1
+    moved=
+    for _ in $(seq 30); do
+      read -r ex ey < <(window_position)
+      [[ $((ex - fx)) -eq 80 && $((ey - fy)) -eq 60 ]] && { moved=1; break; }
+      sleep 0.1
+    done
+    [[ -n $moved ]] || fail "the drag moved the window by $((ex - fx)), $((ey - fy)); expected 80, 60"
   fi
   shot moved
 

@@ -26,24 +26,14 @@ if start_editor "$out/stdout.txt" "$out/stderr.txt" KOMALORE_DRIVE_C="$out/drive
   # The system menu, its about item by its mnemonic, and Enter to close the box. Nothing gives the
   # editor the focus but the program itself: it has it from its start. A window manager keeps
   # Alt+Space for its own menu; there the caption's icon opens the program's.
-  if [[ $server == openbox ]]; then
-    click_editor 12 12
-  else
-    xdotool key alt+space
-  fi
-  sleep 0.3
+  open_system_menu || fail "the system menu did not open"
   xdotool key a
   if ! wait_for_window "$about_name" 50 "$about_width"; then
     fail "Alt+Space, A did not open the about box"
     keep_evidence "no-about-box"
   else
     xdotool key Return
-    for _ in $(seq 40); do
-      window_shown "$about_name" x "$about_width" || break
-      sleep 0.05
-    done
-    window_shown "$about_name" x "$about_width" && fail "Enter did not close the about box"
-    wait_for_window Komalore 50 "$editor_width" || fail "the editor is not active again after the about box"
+    wait_back_to_editor "$about_name" || fail "Enter did not close the about box, or the editor didn't get the keyboard back"
   fi
 
   # "保存": its button's centre in window pixels (frame 3, caption 19; the button at 355, 123, 50 x 13

@@ -9,8 +9,8 @@ or from a screenshot file.
 Captions: the program fills the active window's caption with one colour (navy), so a bar of
 that colour is a caption. Under Wayland the program's windows live inside the compositor and
 can't be asked for their place; this finds them from what is shown. The bar's first row is
-whole (the icon, the title and the close box are drawn below it); small navy spots, like an
-icon's pixels, are too short to count.
+whole (the icon, the title and the close box are drawn below it), but for a pointer a
+compositor may draw over it; small navy spots, like an icon's pixels, are too short to count.
 """
 import os
 import re
@@ -21,6 +21,7 @@ from PIL import Image, ImageChops, ImageGrab
 
 CAPTION = bytes((0, 0, 128))
 MIN_RUN = 40
+MAX_GAP = 40  # a pointer over the caption
 
 
 def grab():
@@ -28,11 +29,19 @@ def grab():
 
 
 def runs(row):
+    """Navy runs of at least MIN_RUN pixels, those a pointer drawn over the bar splits joined."""
+    joined = []
     for match in re.finditer(b"(?:" + re.escape(CAPTION) + b"){%d,}" % MIN_RUN, row):
         start, end = match.start(), match.end()
         start += -start % 3  # a run is whole pixels
-        if end - start >= MIN_RUN * 3:
-            yield start // 3, end // 3
+        if end - start < MIN_RUN * 3:
+            continue
+        left, right = start // 3, end // 3
+        if joined and left - joined[-1][1] <= MAX_GAP:
+            joined[-1][1] = right
+        else:
+            joined.append([left, right])
+    return joined
 
 
 def captions(image):

@@ -60,21 +60,20 @@ if start_editor "$out/stdout.txt" "$out/stderr.txt" KOMALORE_TEST_DUMP="$dump" K
     fail "Return with an empty Top box showed no prompt"
   else
     xdotool key Return
-    sleep 0.5
+    wait_back_to_editor "$box_name" || fail "the editor didn't get the keyboard back after the prompt"
     xdotool type --delay 50 42
   fi
 
   # The about box through the system menu (the keyboard under a bare server; the caption icon
   # where a window manager keeps Alt+Space), then the help prompt through F1.
-  if [[ $server == x11 ]]; then xdotool key alt+space; else xdotool mousemove --window "$window" 12 12 click 1; fi
-  sleep 0.3
+  open_system_menu || fail "the system menu did not open"
   xdotool key a
   if ! wait_for_window "$about_name" 50; then
     fail "the about box did not open"
     keep_evidence no-about-box
   else
     xdotool key Return
-    sleep 0.5
+    wait_back_to_editor "$about_name" || fail "the editor didn't get the keyboard back after the about box"
     xdotool type --delay 50 7
   fi
   xdotool key F1
@@ -82,10 +81,9 @@ if start_editor "$out/stdout.txt" "$out/stderr.txt" KOMALORE_TEST_DUMP="$dump" K
     fail "F1 showed no help prompt"
   else
     xdotool key Return
-    sleep 0.5
+    wait_back_to_editor "$box_name" || fail "the editor didn't get the keyboard back after the help prompt"
     xdotool type --delay 50 9
   fi
-  sleep 0.3
   timeout 10 import -window root "$out/after-boxes.png" 2>/dev/null
   # Each box was one window of its own, made once, and is gone now that it is closed.
   made_all=$(events_of CreateNotify "$client" | sort)

@@ -17,8 +17,7 @@ start_server x11
 about_name='Komaloreのﾊﾞｰｼﾞｮﾝ情報'
 if start_editor "$out/stdout.txt" "$out/stderr.txt" KOMALORE_DRIVE_C="$out/drive" "$komalore"; then
   for round in 1 2 3; do
-    xdotool key alt+space
-    sleep 0.3
+    open_system_menu || { fail "round $round: the system menu did not open"; break; }
     xdotool key a
     if ! wait_for_window "$about_name" 50; then
       fail "round $round: the about box did not open"
@@ -27,14 +26,17 @@ if start_editor "$out/stdout.txt" "$out/stderr.txt" KOMALORE_DRIVE_C="$out/drive
     # Any client may destroy any window; the program learns of it only from the errors its
     # next requests on the window bring.
     xdotool windowclose "$found_window"
-    sleep 0.3
     # The keyboard went with the window; given back to the editor, it reaches the about box the
     # program still runs (the editor is disabled under it), and Return ends that box: the
     # program then hides and destroys a window that is already gone.
     xdotool windowfocus "$window"
     xdotool key Return
-    sleep 0.5
-    kill -0 $app 2>/dev/null || { fail "round $round: the program ended after the X errors"; break; }
+    if ! wait_back_to_editor "$about_name"; then
+      kill -0 $app 2>/dev/null || { fail "round $round: the program ended after the X errors"; break; }
+      fail "round $round: the about box didn't end, or the editor didn't get the keyboard back"
+      keep_evidence "round-$round"
+      break
+    fi
   done
   if kill -0 $app 2>/dev/null; then
     # The editor still answers the keyboard: Esc ends it normally.

@@ -77,6 +77,16 @@ void HeadlessDisplay::SetClipboardText(const std::string& utf8) {
     hasClipboard = true;
 }
 
+std::optional<std::string> HeadlessDisplay::PrimarySelectionText() {
+    if (!hasPrimarySelection) return std::nullopt;
+    return primarySelection;
+}
+
+void HeadlessDisplay::SetPrimarySelectionText(const std::string& utf8) {
+    primarySelection = utf8;
+    hasPrimarySelection = true;
+}
+
 void HeadlessDisplay::StartTextInput(NativeId, const RECT& caret) {
     textInput_ = true;
     textInputRect_ = caret;

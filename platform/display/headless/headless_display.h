@@ -36,6 +36,8 @@ public:
     RECT TextInputRect() const { return textInputRect_; }
     std::string clipboard;
     bool hasClipboard = false;
+    std::string primarySelection;
+    bool hasPrimarySelection = false;
 
     NativeId CreateNativeWindow(const NativeWindowParams& params) override;
     void DestroyNativeWindow(NativeId id) override;
@@ -50,6 +52,8 @@ public:
     SIZE ScreenSize() override { return SIZE{1280, 1024}; }
     std::optional<std::string> ClipboardText() override;
     void SetClipboardText(const std::string& utf8) override;
+    std::optional<std::string> PrimarySelectionText() override;
+    void SetPrimarySelectionText(const std::string& utf8) override;
     void StartTextInput(NativeId id, const RECT& caret) override;
     void StopTextInput() override { textInput_ = false; }
     void Beep() override { ++beeps_; }

@@ -83,6 +83,8 @@ public:
     SIZE ScreenSize() override;
     std::optional<std::string> ClipboardText() override;
     void SetClipboardText(const std::string& utf8) override;
+    std::optional<std::string> PrimarySelectionText() override;
+    void SetPrimarySelectionText(const std::string& utf8) override;
     void StartTextInput(NativeId id, const RECT& caret) override;
     void StopTextInput() override;
     void Beep() override;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/display/sdl/sdl_display.h"
+#include "platform/display/sdl/sdl_text_input.h"
 #include "platform/display/sdl/wayland/wayland_session.h"
 #include "platform/display/sdl/x11/x11_session.h"
 
@@ -181,11 +182,7 @@ bool SdlDisplay::Translate(const SDL_Event& e, Event& out) {
             out.text = e.text.text;
             return true;
         case SDL_TEXTEDITING:
-            out.type = EventType::Composition;
-            out.window = NativeFromSdl(e.edit.windowID);
-            out.text = e.edit.text;
-            out.compositionCursor = e.edit.start;
-            return true;
+        case SDL_TEXTEDITING_EXT: out.window = NativeFromSdl(TranslateComposition(e, out)); return true;
         case SDL_QUIT:
             if (driver_ == Driver::Wayland && wayland::ConnectionFailed(AnySdlWindow())) {
                 // The compositor is gone: nothing can be shown or saved through it any more, and

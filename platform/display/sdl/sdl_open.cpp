@@ -4,6 +4,7 @@
 
 #include "platform/display/desktop_scale.h"
 #include "platform/display/sdl/sdl_display.h"
+#include "platform/display/sdl/sdl_text_input.h"
 #include "platform/display/sdl/x11/x11_session.h"
 
 namespace platform::display {
@@ -67,6 +68,7 @@ std::unique_ptr<Display> OpenSdlDisplay(const std::string& programName, std::str
     x11::InstallErrorHandlers(programName);
 
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    sdl::RequestWholeCompositions();
     // Closing a window is the program's own business (it may be the owner of an open box); a
     // quit comes only from the session or a signal.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");

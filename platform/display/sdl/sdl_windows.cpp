@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/display/sdl/sdl_display.h"
+#include "platform/display/sdl/sdl_selections.h"
 #include "platform/display/sdl/x11/x11_session.h"
 
 namespace platform::display::sdl {
@@ -271,16 +272,10 @@ SIZE SdlDisplay::ScreenSize() {
     return SIZE{r.w / scale_, r.h / scale_};
 }
 
-std::optional<std::string> SdlDisplay::ClipboardText() {
-    if (!SDL_HasClipboardText()) return std::nullopt;
-    char* text = SDL_GetClipboardText();
-    if (!text) return std::nullopt;
-    std::string out(text);
-    SDL_free(text);
-    return out;
-}
-
-void SdlDisplay::SetClipboardText(const std::string& utf8) { SDL_SetClipboardText(utf8.c_str()); }
+std::optional<std::string> SdlDisplay::ClipboardText() { return ReadSdlClipboard(); }
+void SdlDisplay::SetClipboardText(const std::string& utf8) { WriteSdlClipboard(utf8); }
+std::optional<std::string> SdlDisplay::PrimarySelectionText() { return ReadSdlPrimarySelection(); }
+void SdlDisplay::SetPrimarySelectionText(const std::string& utf8) { WriteSdlPrimarySelection(utf8); }
 
 void SdlDisplay::StartTextInput(NativeId, const RECT& caret) {
     SDL_Rect r{caret.left * scale_, caret.top * scale_, (caret.right - caret.left) * scale_,
