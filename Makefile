@@ -2,7 +2,8 @@
 # make test  - install what is missing, build, and run every test, then again under the sanitizers
 # make package - build the Debian package build/komalore_<version>_<arch>.deb
 # make fuzz  - build the libFuzzer targets (clang) and run each for FUZZ_SECONDS
-# make bench - build the benchmarks in Release and print their medians beside their floors
+# make bench - build the benchmarks in Release and print their medians beside their floors, then
+#              the whole program's figures on an X server of its own
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 DEMO_DRIVE := $(CURDIR)/build/demo-drive
@@ -50,8 +51,9 @@ fuzz-ci:
 
 bench: test-deps
 	cmake --preset bench
-	cmake --build --preset bench -j $(JOBS) --target komalore_bench
+	cmake --build --preset bench -j $(JOBS) --target komalore_bench komalore make_demo_page komalore_desktop_probe komalore_start_floor
 	./tools/bench_report.sh ./build-bench/bench/komalore_bench
+	./bench/desktop_bench.sh ./build-bench
 
 clean:
 	rm -rf build build-release build-asan build-bench build-fuzz

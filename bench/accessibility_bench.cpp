@@ -1,5 +1,5 @@
 // Start-up and repaint with the program's objects on view to assistive technologies (as when the
-// bridge is up), with nobody listening and with a listener, beside BM_StartupToFirstPaint and
+// bridge is up), with nobody listening and with a listener, beside BM_HeadlessStartupToFirstPaint and
 // BM_EditorFullRepaint, which run without the objects at all.
 #include <benchmark/benchmark.h>
 
@@ -47,11 +47,11 @@ void StartupToFirstPaintExposed(benchmark::State& state, bool listening) {
     }
 }
 
-void BM_StartupToFirstPaintAccessible(benchmark::State& state) { StartupToFirstPaintExposed(state, false); }
-BENCHMARK(BM_StartupToFirstPaintAccessible)->Unit(benchmark::kMillisecond);
+void BM_HeadlessStartupToFirstPaintAccessible(benchmark::State& state) { StartupToFirstPaintExposed(state, false); }
+BENCHMARK(BM_HeadlessStartupToFirstPaintAccessible)->Unit(benchmark::kMillisecond);
 
-void BM_StartupToFirstPaintListened(benchmark::State& state) { StartupToFirstPaintExposed(state, true); }
-BENCHMARK(BM_StartupToFirstPaintListened)->Unit(benchmark::kMillisecond);
+void BM_HeadlessStartupToFirstPaintListened(benchmark::State& state) { StartupToFirstPaintExposed(state, true); }
+BENCHMARK(BM_HeadlessStartupToFirstPaintListened)->Unit(benchmark::kMillisecond);
 
 void BM_EditorFullRepaintAccessible(benchmark::State& state) {
     TemporaryDrive drive;

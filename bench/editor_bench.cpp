@@ -9,8 +9,11 @@ namespace {
 using komalore_test::HeadlessApp;
 using komalore_test::TemporaryDrive;
 
-// The application and editor created, the first full paint done, then ended.
-void BM_StartupToFirstPaint(benchmark::State& state) {
+// The application and editor created, the first full paint done, then ended: in a process that
+// has run it before (libraries loaded, fonts and caches warm) and on the headless display, so
+// without the display server, the dynamic linking or the input method a user's start has. The
+// start a user sees is measured from outside on a real X server: bench/desktop_bench.sh.
+void BM_HeadlessStartupToFirstPaint(benchmark::State& state) {
     TemporaryDrive drive;
     for (auto _ : state) {
         HeadlessApp app;
@@ -18,7 +21,7 @@ void BM_StartupToFirstPaint(benchmark::State& state) {
         app.Run();
     }
 }
-BENCHMARK(BM_StartupToFirstPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeadlessStartupToFirstPaint)->Unit(benchmark::kMillisecond);
 
 // A whole-window invalidate and its paint, with no page on the drive.
 void BM_EditorFullRepaint(benchmark::State& state) {

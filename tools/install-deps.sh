@@ -18,7 +18,9 @@ if [[ "${1:-}" == "--test" ]]; then
             python3-pil gimp
             # the checks of what an installation and the package hold: the desktop entry, the
             # AppStream data, Debian's package rules, the manual page
-            desktop-file-utils appstream lintian groff-base)
+            desktop-file-utils appstream lintian groff-base
+            # the whole-program benchmark: key presses through XTest, paints seen as damage
+            libxtst-dev libxdamage-dev libxfixes-dev)
 fi
 # dpkg-shlibdeps, which finds the Debian package's C and C++ runtime dependencies.
 if [[ "${1:-}" == "--test" || "${1:-}" == "--package" ]]; then
