@@ -17,10 +17,15 @@ start_server x11
 about_name='Komaloreのﾊﾞｰｼﾞｮﾝ情報'
 if start_editor "$out/stdout.txt" "$out/stderr.txt" KOMALORE_DRIVE_C="$out/drive" "$komalore"; then
   for round in 1 2 3; do
-    open_system_menu || { fail "round $round: the system menu did not open"; break; }
+    if ! open_system_menu; then
+      fail "round $round: the system menu did not open"
+      keep_evidence "round-$round-no-menu"
+      break
+    fi
     xdotool key a
     if ! wait_for_window "$about_name" 50; then
       fail "round $round: the about box did not open"
+      keep_evidence "round-$round-no-about-box"
       break
     fi
     # Any client may destroy any window; the program learns of it only from the errors its
@@ -35,6 +40,17 @@ if start_editor "$out/stdout.txt" "$out/stderr.txt" KOMALORE_DRIVE_C="$out/drive
       kill -0 $app 2>/dev/null || { fail "round $round: the program ended after the X errors"; break; }
       fail "round $round: the about box didn't end, or the editor didn't get the keyboard back"
       keep_evidence "round-$round"
+      break
+    fi
+    # The box's window went with the other client, and the script gave the keyboard back itself:
+    # only the editor's caption, drawn active again, shows that the program ended the box.
+    for _ in $(seq 50); do
+      [[ $(active_caption_width) == "$editor_width" ]] && break
+      sleep 0.1
+    done
+    if [[ $(active_caption_width) != "$editor_width" ]]; then
+      fail "round $round: the editor wasn't active again after Return ended the about box"
+      keep_evidence "round-$round-inactive"
       break
     fi
   done

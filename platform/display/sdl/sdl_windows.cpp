@@ -133,6 +133,8 @@ void SdlDisplay::ShowNativeWindow(NativeId id, bool show) {
         }
         return;
     }
+    // A window another client destroyed stays as the program knows it, and is never shown again.
+    if (w->window && driver_ == Driver::X11 && !x11::WindowExists(w->window)) return;
     if (show) {
         if (!Realize(id, *w)) return;
         if (driver_ == Driver::X11 && !w->params.takesFocus) x11::MapWithoutFocus(w->window);

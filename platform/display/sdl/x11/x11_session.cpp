@@ -165,6 +165,14 @@ void MapWithoutFocus(SDL_Window* window) {
     XFlush(info.info.x11.display);
 }
 
+bool WindowExists(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) != 0;
+}
+
 std::optional<SDL_Point> PointerOnScreen(SDL_Window* window) {
     ::Display* display = XDisplayOf(window);
     if (!display) return std::nullopt;

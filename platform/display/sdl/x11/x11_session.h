@@ -26,6 +26,11 @@ bool HasBufferedEvents(SDL_Window* window);
 // runs; a menu leaves the keyboard with its owner.
 void MapWithoutFocus(SDL_Window* window);
 
+// Whether the window's X window is still there. Any client may destroy any window; SDL, asked
+// to hide or show one that is gone, reads attributes the server never sent and can wait for ever
+// for an unmap or map that will never come.
+bool WindowExists(SDL_Window* window);
+
 // Where the pointer is on the window's screen, asked of the server now (SDL's own answer can
 // lag a motion behind).
 std::optional<SDL_Point> PointerOnScreen(SDL_Window* window);
