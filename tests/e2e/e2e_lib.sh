@@ -86,7 +86,7 @@ start_server() {
       runtime_dir=$(mktemp -d)
       chmod 700 "$runtime_dir"
       wayland_socket=komalore-e2e-$$
-      XDG_RUNTIME_DIR=$runtime_dir weston --backend=x11-backend.so --use-pixman --socket="$wayland_socket" \
+      XDG_RUNTIME_DIR=$runtime_dir weston --config="$e2e_dir/weston.ini" --backend=x11-backend.so --use-pixman --socket="$wayland_socket" \
         --width=1200 --height=980 --idle-time=0 "$@" >"${out:-/tmp}/weston-$$.log" 2>&1 &
       weston_pid=$!
       started_pids+=("$weston_pid")
@@ -168,6 +168,20 @@ wait_for_window() {
 # open a second after its key. The screen is kept before the action; then, for up to $3 tenths
 # of a second, at least (wait_changed) or fewer than (wait_settled) $2 pixels differ from it.
 keep_screen() { screen keep "$1"; }
+# Keeps the screen once the program has finished drawing: on a loaded machine the repaint after
+# the last action (a window moved, a box closed) can still be on its way, and a screen kept
+# halfway through would differ from the settled one by that repaint. Settled means two looks
+# 0.2 s apart differing by fewer pixels than a caret's blink changes.
+keep_settled_screen() {
+  local _
+  screen keep "$1"
+  for _ in $(seq 50); do
+    sleep 0.2
+    [[ $(screen changed "$1") -lt 50 ]] && return 0
+    screen keep "$1"
+  done
+  return 1
+}
 wait_changed() {
   local _
   for _ in $(seq "${3:-50}"); do

@@ -20,7 +20,7 @@ start_server "$server"
 shot() { timeout 10 import -window root "$out/$1.png" 2>/dev/null; }
 # The screen before a menu opens: a menu changes thousands of its pixels, the blinking caret of
 # a text box a few dozen.
-keep() { keep_screen "$out/before.raw"; }
+keep() { keep_settled_screen "$out/before.raw"; }
 alive() { kill -0 $app 2>/dev/null || { fail "the program ended (round $round, $1)"; return 1; }; }
 
 # The pointer in one place, away from the windows: under Wayland the compositor draws it into
