@@ -38,9 +38,17 @@ if start_editor "$out/stdout.txt" "$out/stderr.txt" KOMALORE_DRIVE_C="$out/drive
 
   # "保存": its button's centre in window pixels (frame 3, caption 19; the button at 355, 123, 50 x 13
   # dialog units of 7 x 12 pixels).
+  # Under X11 the click comes with the keyboard focus, in one batch, as a click on a window that
+  # another window had the focus of: the program reads both at once, and the click still counts.
   rm -f "$out/drive/img002.bmp"
-  click_editor 668 217
-  for _ in $(seq 40); do
+  if [[ $server == wayland ]]; then
+    click_editor 668 217
+  else
+    xdotool windowfocus "$(xwininfo -root | awk '/Window id:/ { print $4 }')"
+    sleep 0.3
+    xdotool windowfocus "$window" mousemove --window "$window" 668 217 click 1
+  fi
+  for _ in $(seq 100); do
     [[ -s "$out/drive/img002.bmp" ]] && break
     sleep 0.05
   done

@@ -73,6 +73,10 @@ std::unique_ptr<Display> OpenSdlDisplay(const std::string& programName, std::str
     // quit comes only from the session or a signal.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // A click that gives a window the focus counts as a click, as it always has for this program;
+    // SDL would drop one read within 10 ms of the focus, which on a busy machine is any click
+    // that arrives with it.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // The plain X framebuffer: a GL one would load a GL driver for a 2-D dialog and make SDL
     // rebuild each window after its first draw.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
