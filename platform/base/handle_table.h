@@ -1,10 +1,13 @@
 // A table of layer objects addressed by opaque handles.
 //
-// Handle values carry the table's tag in their top byte and a counter below it, so a handle is
-// never reused while the program runs and a handle of one kind is never mistaken for another.
+// Handle values carry the table's tag in their top byte and a counter below it, so a handle of
+// one kind is never mistaken for another, and a handle that went is not given out again until
+// the counter has gone round (16.7 million handles later; a paint makes a few). When it has, a
+// value still in use is skipped: a new object never takes the handle of one that lives.
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <unordered_map>
 
@@ -13,11 +16,21 @@ namespace platform {
 template <class T>
 class HandleTable {
 public:
-    explicit HandleTable(std::uint32_t tag) : tag_(tag) {}
+    // `counterBits` below 24 only in tests, so that the counter goes round within one.
+    explicit HandleTable(std::uint32_t tag, int counterBits = 24)
+        : tag_(tag), counterMask_((std::uintptr_t{1} << counterBits) - 1) {}
 
     std::uintptr_t Add(std::unique_ptr<T> item) {
-        std::uintptr_t handle = (static_cast<std::uintptr_t>(tag_) << 24) | (next_++ & 0xFFFFFF);
-        items_[handle] = std::move(item);
+        std::uintptr_t handle = 0;
+        std::uintptr_t tried = 0;
+        do {
+            // Every value in use: millions of live objects, which no session of this program makes.
+            if (tried++ > counterMask_) std::abort();
+            const std::uintptr_t counter = next_++ & counterMask_;
+            // A zero counter would make a handle that is only the tag.
+            handle = counter == 0 ? 0 : (static_cast<std::uintptr_t>(tag_) << 24) | counter;
+        } while (handle == 0 || items_.count(handle) != 0);
+        items_.emplace(handle, std::move(item));
         return handle;
     }
 
@@ -37,6 +50,7 @@ public:
 
 private:
     std::uint32_t tag_;
+    std::uintptr_t counterMask_;
     std::uintptr_t next_ = 1;
     std::unordered_map<std::uintptr_t, std::unique_ptr<T>> items_;
 };
