@@ -6,6 +6,7 @@
 // page file (the rest, any size). After every save the snapshot must be a whole 480 x 640 24-bit BMP (or the old file,
 // where the target refused it), and no run may leave a file of a save behind.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "fuzz/fuzz_script.h"
 #include "platform/files/file_replacement.h"
+#include "platform/gdi/gdi_internal.h"
 #include "res/resource.h"
 
 namespace {
@@ -132,6 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t scriptLength = size >= 2 ? std::min<std::size_t>(size - 2, data[0] | (data[1] << 8)) : 0;
     const std::string_view script = input.substr(std::min<std::size_t>(size, 2), scriptLength);
     const std::string_view page = input.substr(std::min<std::size_t>(size, 2 + scriptLength));
+    // The layer's stock objects are made at their first use, in a first session that paints
+    // and saves.
+    static const bool warmedUp = (komalore_fuzz::RunEditor({[](HeadlessApp& app) { Command(app, IDC_SAVE); }}), true);
+    (void)warmedUp;
     ResetDrive(page);
 
     Run run;
@@ -207,7 +213,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
+    const std::size_t drawingObjectsBefore = platform::gdi::LiveObjectCount();
     komalore_fuzz::RunEditor(std::move(actions));
+    // Every drawing object a session made went with it: one left behind per save or paint adds
+    // up over a day's lettering.
+    if (platform::gdi::LiveObjectCount() != drawingObjectsBefore) {
+        std::fprintf(stderr, "drawing objects: %zu before, %zu after\n", drawingObjectsBefore, platform::gdi::LiveObjectCount());
+        Finding("a drawing object outlived the editor");
+    }
 
     // Whatever happened, no save left a file of its own in the drive.
     std::error_code ec;
