@@ -8,7 +8,6 @@
 #include "platform/base/codepage.h"
 #include "platform/files/winbase.h"
 #include "platform/gdi/gdi_internal.h"
-#include "platform/windows/afxwin.h"
 #include "platform/windows/window_internal.h"
 
 namespace platform::win {

@@ -6,7 +6,6 @@
 #include "platform/base/handle_table.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/pictures.h"
-#include "platform/windows/afxwin.h"
 #include "platform/windows/window_events.h"
 #include "platform/windows/window_internal.h"
 
@@ -232,6 +231,22 @@ void PresentAll() {
     }
 }
 
+void CenterWindow(HWND hwnd, HWND alternateOwner) {
+    RECT self;
+    ::GetWindowRect(hwnd, &self);
+    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    HWND owner = alternateOwner ? alternateOwner : ::GetWindow(hwnd, GW_OWNER);
+    if (owner && ::IsWindowVisible(owner)) ::GetWindowRect(owner, &area);
+    const int width = self.right - self.left;
+    const int height = self.bottom - self.top;
+    int x = (area.left + area.right - width) / 2;
+    int y = (area.top + area.bottom - height) / 2;
+    // Keep the window on the screen.
+    x = std::max(0, std::min(x, GetSystemMetrics(SM_CXSCREEN) - width));
+    y = std::max(0, std::min(y, GetSystemMetrics(SM_CYSCREEN) - height));
+    ::MoveWindow(hwnd, x, y, width, height, FALSE);
+}
+
 }  // namespace platform::win
 
 using namespace platform;
@@ -265,11 +280,7 @@ BOOL DestroyWindow(HWND hwnd) {
     }
     gdi::DetachWindowDCs(hwnd);
     gdi::ForgetPictures(hwnd);
-    if (w->attached) {
-        // The application forgets its main window when that window goes.
-        if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == w->attached) app->m_pMainWnd = nullptr;
-        w->attached->DetachFromDestroyedWindow();
-    }
+    if (w->attached) w->attached->DetachFromDestroyedWindow();
     m.windows.Remove(HandleValue(hwnd));
     // Activation passes back to the owner, or to the newest remaining top-level window.
     if (!m.active && !m.topLevels.empty()) {

@@ -10,9 +10,8 @@
 #include "platform/display/display.h"
 #include "platform/gdi/region.h"
 #include "platform/gdi/surface.h"
+#include "platform/windows/attached_object.h"
 #include "platform/windows/winuser.h"
-
-class CWnd;
 
 namespace platform::win {
 
@@ -48,8 +47,8 @@ struct Window {
     bool nonClientPending = false;
 
     std::unique_ptr<WindowClass> classProc;
-    CWnd* attached = nullptr;               // the framework object that handles this window
-    std::unique_ptr<CWnd> temporaryWrapper; // made when the framework asks for a window it doesn't own
+    AttachedObject* attached = nullptr;               // the framework object that handles this window
+    std::unique_ptr<AttachedObject> temporaryWrapper; // made when the framework asks for a window it doesn't own
 
     // Top-level windows.
     std::unique_ptr<Surface> surface;
@@ -72,6 +71,10 @@ struct Window {
 
 Window* Find(HWND hwnd);
 Window* TopLevelOf(HWND hwnd);
+
+// Centres a window over `alternateOwner`, or else over its owner when that shows, or else on the
+// screen, and keeps it on the screen.
+void CenterWindow(HWND hwnd, HWND alternateOwner);
 
 struct CreateParams {
     std::string className;
