@@ -33,9 +33,9 @@ struct MessageState {
     bool middleDown = false;
     POINT cursor{};
     Composition composition;
-    // Depth of WM_PAINT handlers running on each window, to catch a handler that leaves its
-    // update region invalid while it runs a nested loop.
-    int modalDepth = 0;
+    // Modal loops running inside one another; the outermost one ending releases the memory kept
+    // for the next paint.
+    int modalLoops = 0;
 };
 
 MessageState& State() {
@@ -431,7 +431,7 @@ bool NextMessage(MSG& msg, bool wait) {
 
 void RunModalLoop(HWND dialog, const std::function<bool()>& done) {
     MessageState& s = State();
-    ++s.modalDepth;
+    ++s.modalLoops;
     MSG msg;
     while (!done()) {
         if (!NextMessage(msg, true)) break;
@@ -444,9 +444,9 @@ void RunModalLoop(HWND dialog, const std::function<bool()>& done) {
             DispatchMessageA(&msg);
         }
     }
-    --s.modalDepth;
+    --s.modalLoops;
     // The outermost loop ending is the program's window closing: nothing will paint a page again.
-    if (s.modalDepth == 0) ReleaseKeptMemory();
+    if (s.modalLoops == 0) ReleaseKeptMemory();
 }
 
 bool KeyIsDown(UINT vk) { return State().keysDown.count(vk) != 0; }

@@ -352,10 +352,9 @@ BOOL ShowWindow(HWND hwnd, int command) {
         } else if (Manager().active == hwnd) {
             Manager().active = nullptr;
         }
-    } else if (Window* parent = Find(w->parent)) {
+    } else if (Find(w->parent)) {
         // What the window covered, or will cover, is the parent's to repaint.
         InvalidateRect(w->parent, &w->rect, TRUE);
-        (void)parent;
         if (!show && Manager().focus && IsDescendantOrSelf(hwnd, Manager().focus)) SetFocus(nullptr);
     }
     return wasVisible ? TRUE : FALSE;
