@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "platform/base/arithmetic.h"
 #include "platform/base/codepage.h"
 #include "platform/controls/controls.h"
 #include "platform/gdi/gdi_internal.h"

@@ -111,6 +111,9 @@ void PaintNonClient(Window& w);
 
 // Marks part of a top-level surface as changed, so that the next presentation shows it.
 void MarkDirty(Window& top, const RECT& surfaceRect);
+// Sends the pending WM_ERASEBKGND of the window and its children now, leaving the update regions
+// for the paints that follow.
+void EraseNow(HWND hwnd);
 void PresentAll();
 
 // Runs a modal loop until `done` returns true or the display runs dry.
@@ -118,6 +121,8 @@ void RunModalLoop(HWND dialog, const std::function<bool()>& done);
 
 // Every window in creation order (top-level windows and their descendants).
 std::vector<HWND> AllWindows();
+// The top-level windows, oldest first.
+const std::vector<HWND>& TopLevelWindows();
 
 // The message loop.
 bool NextMessage(MSG& msg, bool wait);
