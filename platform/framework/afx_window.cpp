@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <map>
+#include <new>
 #include <utility>
 
 #include "platform/gdi/gdi_internal.h"
@@ -172,7 +173,20 @@ LRESULT CWnd::DispatchFromWindowManager(UINT message, WPARAM wParam, LPARAM lPar
         std::vector<CurrentMessage>& stack;
         ~Pop() { stack.pop_back(); }
     } pop{current_};
-    return WindowProc(message, wParam, lParam);
+    if (message != WM_PAINT) return WindowProc(message, wParam, lParam);
+    // A paint handler that fails on its file or for memory loses its pass, as the framework
+    // catches its own exceptions around a message: the window is validated and nothing is shown,
+    // so the paint isn't retried until the window is invalidated again. Anything else thrown is a
+    // fault and goes on.
+    const HWND hwnd = m_hWnd;
+    try {
+        return WindowProc(message, wParam, lParam);
+    } catch (const CFileException&) {
+        ::ValidateRect(hwnd, nullptr);
+    } catch (const std::bad_alloc&) {
+        ::ValidateRect(hwnd, nullptr);
+    }
+    return 0;
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -34,8 +34,8 @@ LRESULT Deliver(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (w->attached) return w->attached->DispatchFromWindowManager(message, wParam, lParam);
         return CallClassProc(hwnd, message, wParam, lParam);
     }
-    // A paint handler that throws loses its pass: the window is validated and nothing is shown,
-    // so the paint isn't retried until the window is invalidated again.
+    // While its paint handler runs (and any nested loop it opens), the window isn't asked to
+    // paint again.
     struct PaintScope {
         HWND hwnd;
         explicit PaintScope(HWND h) : hwnd(h) { Find(h)->inPaint = true; }
@@ -43,13 +43,8 @@ LRESULT Deliver(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             if (Window* w = Find(hwnd)) w->inPaint = false;
         }
     } scope(hwnd);
-    try {
-        if (w->attached) return w->attached->DispatchFromWindowManager(message, wParam, lParam);
-        return CallClassProc(hwnd, message, wParam, lParam);
-    } catch (...) {
-        ValidateRect(hwnd, nullptr);
-        return 0;
-    }
+    if (w->attached) return w->attached->DispatchFromWindowManager(message, wParam, lParam);
+    return CallClassProc(hwnd, message, wParam, lParam);
 }
 
 bool NextMessage(MSG& msg, bool wait) {
