@@ -6,8 +6,9 @@
 #include <new>
 #include <utility>
 
-#include "platform/gdi/gdi_internal.h"
+#include "platform/base/assert.h"
 #include "platform/framework/afxwin.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/windows/window_internal.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -75,7 +76,10 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
     if (!w) return nullptr;
     // Only CWnd::Attach attaches, and only wrappers made here are kept, so both are windows
     // objects.
-    if (w->attached) return static_cast<CWnd*>(w->attached);
+    if (w->attached) {
+        KOMALORE_ASSERT(dynamic_cast<CWnd*>(w->attached) != nullptr);
+        return static_cast<CWnd*>(w->attached);
+    }
     // A wrapper for a window no framework object owns; it lives as long as the window.
     if (!w->temporaryWrapper) {
         auto wrapper = std::make_unique<CWnd>();

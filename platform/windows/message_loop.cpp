@@ -4,6 +4,7 @@
 // paint.cpp.
 #include <utility>
 
+#include "platform/base/assert.h"
 #include "platform/files/winbase.h"  // the memory kept for the next paint
 #include "platform/gdi/gdi_internal.h"
 #include "platform/windows/message_state.h"
@@ -38,7 +39,11 @@ LRESULT Deliver(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     // paint again.
     struct PaintScope {
         HWND hwnd;
-        explicit PaintScope(HWND h) : hwnd(h) { Find(h)->inPaint = true; }
+        explicit PaintScope(HWND h) : hwnd(h) {
+            Window* painted = Find(h);
+            KOMALORE_ASSERT(painted);
+            painted->inPaint = true;
+        }
         ~PaintScope() {
             if (Window* w = Find(hwnd)) w->inPaint = false;
         }
