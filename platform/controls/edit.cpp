@@ -48,9 +48,10 @@ constexpr std::size_t kLongestComposition = 32767;
 // How a stretch of a line is drawn.
 enum class PaintKind { Plain, Selected, Composition, Clause };
 
-// Test hook: with KOMALORE_TEST_DUMP naming a file, every edit box appends "<id> <hex bytes of
-// its code page 932 text>" to it when it is destroyed, so that a test driving the real program
-// from outside can read what was typed.
+// Test hook, only in builds with tests or benchmarks: with KOMALORE_TEST_DUMP naming a file,
+// every edit box appends "<id> <hex bytes of its code page 932 text>" to it when it is destroyed,
+// so that a test driving the real program from outside can read what was typed.
+#ifdef KOMALORE_TEST_HOOKS
 void DumpTextForTests(int id, const std::string& cp932) {
     const char* path = std::getenv("KOMALORE_TEST_DUMP");
     if (!path || !*path) return;
@@ -61,6 +62,7 @@ void DumpTextForTests(int id, const std::string& cp932) {
     std::fprintf(f, "\n");
     std::fclose(f);
 }
+#endif
 
 class EditClass : public win::WindowClass, public TextAccess, private edit::LineGeometry {
 public:
@@ -74,7 +76,9 @@ public:
                 layouts_.assign(model_.LineCount(), nullptr);
                 return 0;
             case WM_DESTROY:
+#ifdef KOMALORE_TEST_HOOKS
                 DumpTextForTests(GetDlgCtrlID(hwnd), EncodeCp932(model_.Text()));
+#endif
                 KillTimer(hwnd, kCaretTimer);
                 KillTimer(hwnd, kScrollRepeatTimer);
                 if (focused_) StopTextInput();
