@@ -486,7 +486,7 @@ private:
         wheelRemainder_ += delta;
         const int notches = wheelRemainder_ / 120;
         wheelRemainder_ -= notches * 120;
-        if (notches) ScrollTo(static_cast<long>(firstLine_) - notches * 3);
+        if (notches) ScrollTo(static_cast<long>(firstLine_) - static_cast<long>(notches) * 3);
     }
 
     edit::ScrollBarLayout ScrollBar() const {
@@ -531,8 +531,9 @@ private:
     RECT RowsOf(std::size_t first, std::size_t count) const {
         RECT r = TextArea();
         const long top = TextRect().top + (static_cast<long>(first) - static_cast<long>(firstLine_)) * LineHeight();
-        r.top = std::clamp<long>(top, 0, r.bottom);
-        r.bottom = std::clamp<long>(top + static_cast<long>(count) * LineHeight(), r.top, r.bottom);
+        // Both clamped into the client rectangle, so they fit its coordinates.
+        r.top = static_cast<LONG>(std::clamp<long>(top, 0, r.bottom));
+        r.bottom = static_cast<LONG>(std::clamp<long>(top + static_cast<long>(count) * LineHeight(), r.top, r.bottom));
         return r;
     }
 

@@ -270,7 +270,8 @@ std::optional<FaceDesign> ReadFaceDesign(FT_Library library, const FaceLocation&
     d.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
     d.bbox = face->bbox;
     if (d.bbox.xMax <= d.bbox.xMin || d.bbox.yMax <= d.bbox.yMin) {
-        d.bbox = FT_BBox{-d.unitsPerEm, -d.unitsPerEm, 2 * d.unitsPerEm, 2 * d.unitsPerEm};
+        const FT_Pos em = d.unitsPerEm;
+        d.bbox = FT_BBox{-em, -em, 2 * em, 2 * em};
     }
     return d;
 }
@@ -362,10 +363,9 @@ SizedFace::Glyph& SizedFace::GlyphFor(char32_t c) {
     Glyph g;
     g.index = FT_Get_Char_Index(face_, c);
     g.missing = g.index == 0 && !IsControl(c);
-    if (g.index == 0 && IsControl(c)) {
-        // Line breaks and tabs that reach here are laid out as nothing, not as missing-glyph boxes.
-        g.blank = true;
-    } else if (LoadStyledOutline(g.index)) {
+    // Line breaks and tabs that reach here are laid out as nothing, not as missing-glyph boxes.
+    const bool laidOutAsNothing = g.index == 0 && IsControl(c);
+    if (!laidOutAsNothing && LoadStyledOutline(g.index)) {
         const FT_Pos advance = face_->glyph->advance.x;
         g.advance = static_cast<int>(std::clamp<FT_Pos>((advance + 32) >> 6, 0, 0x3FFFFFFF)) + boldExtraAdvance_;
         g.blank = face_->glyph->outline.n_points == 0;
@@ -485,7 +485,7 @@ int SizedFace::Draw(char32_t c, Surface& surface, const Region& clip, const RECT
     } else {
         // Cheap reject before loading the outline: the glyph can't reach further right than its
         // advance plus the em (covers bearings, emboldening and slant).
-        const std::int64_t reach = static_cast<std::int64_t>(glyph.advance) + 2 * style_.pixelsX + inkLeft_;
+        const std::int64_t reach = static_cast<std::int64_t>(glyph.advance) + 2 * static_cast<std::int64_t>(style_.pixelsX) + inkLeft_;
         if (penX - inkLeft_ < clipBounds.right && penX + reach > clipBounds.left) {
             DrawOutline(glyph, surface, clip, penX, baseline, color);
         }

@@ -113,8 +113,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CONTEXTMENU:
             if (w->parent && !(w->style & WS_POPUP)) return SendMessageA(w->parent, WM_CONTEXTMENU, wParam, lParam);
             return 0;
-        case WM_QUERYDRAGICON: return 0;
-        case WM_GETDLGCODE: return 0;
+        // No drag icon and no dialog code, as for every message not named here.
         default: return 0;
     }
 }

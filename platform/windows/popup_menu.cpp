@@ -316,7 +316,7 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable) {
         }
     }
     if (!found) return -1;
-    const BOOL previous = found->grayed ? MF_GRAYED : MF_ENABLED;
+    const BOOL previous = static_cast<BOOL>(found->grayed ? MF_GRAYED : MF_ENABLED);
     found->grayed = (enable & (MF_GRAYED | MF_DISABLED)) != 0;
     return previous;
 }
