@@ -1,7 +1,7 @@
 // The about box, opened from the editor's system menu.
 #pragma once
 
-#include "platform/windows/afxwin.h"
+#include "platform/framework/afxwin.h"
 
 class CAboutBox : public CDialog {
 public:

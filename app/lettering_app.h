@@ -2,7 +2,7 @@
 // ends with it.
 #pragma once
 
-#include "platform/windows/afxwin.h"
+#include "platform/framework/afxwin.h"
 
 class CLetteringApp : public CWinApp {
 public:

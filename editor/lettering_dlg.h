@@ -6,7 +6,7 @@
 
 #include "imagefile/page_image.h"
 #include "platform/drawdib/vfw.h"
-#include "platform/windows/afxwin.h"
+#include "platform/framework/afxwin.h"
 
 class CLetteringDlg : public CDialog {
 public:

@@ -1,7 +1,8 @@
 // The program's resources: its dialog templates, string table and icon, as a resource script
 // lays them out. Texts are UTF-8 here and reach the program in its code page.
-#include "platform/controls/resources.h"
-#include "platform/windows/afxwin.h"
+#include "res/program_resources.h"
+
+#include "platform/framework/afxwin.h"
 #include "res/icon_main.h"
 #include "res/resource.h"
 
@@ -60,4 +61,4 @@ const platform::ResourceSet kResources = {kDialogs, kStrings, kIcons};
 
 }  // namespace
 
-const platform::ResourceSet& platform::ExecutableResources() { return kResources; }
+const platform::ResourceSet& komalore_res::ProgramResources() { return kResources; }

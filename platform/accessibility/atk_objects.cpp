@@ -2,6 +2,10 @@
 // screen), and types that add what a kind of node offers: the window signals of a top-level
 // window, the click of a button or a menu item, the text of an edit box (and its editing unless
 // it is read-only), the picture's size.
+//
+// The file is long because GObject types are declared and registered together with their
+// interface tables, and each table's functions are small C callbacks on one shared node type;
+// splitting them would spread one type's registration over several files.
 #include "platform/accessibility/text_units.h"
 #include "platform/base/codepage.h"
 #include "platform/controls/text_access.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/controls/controls.h"
-#include "platform/controls/paint_util.h"
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/paint_util.h"
 #include "platform/windows/window_internal.h"
 
 namespace platform::controls {
@@ -109,13 +109,13 @@ private:
         FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
         RECT face = r;
         if (framed) {
-            FrameRectColor(dc, face, GetSysColor(COLOR_WINDOWFRAME));
+            gdi::FrameRectColor(dc, face, GetSysColor(COLOR_WINDOWFRAME));
             face = RECT{face.left + 1, face.top + 1, face.right - 1, face.bottom - 1};
         }
         if (pressed_) {
-            FrameRectColor(dc, face, GetSysColor(COLOR_BTNSHADOW));
+            gdi::FrameRectColor(dc, face, GetSysColor(COLOR_BTNSHADOW));
         } else {
-            DrawEdge3D(dc, face, false);
+            gdi::DrawEdge3D(dc, face, false);
         }
         const bool enabled = IsWindowEnabled(hwnd);
         RECT text = face;
@@ -131,7 +131,7 @@ private:
         SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
         gdi::DrawTextU32(dc, label, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         if (focused) {
-            DrawFocusRectangle(dc, RECT{face.left + 3, face.top + 3, face.right - 3, face.bottom - 3});
+            gdi::DrawFocusRectangle(dc, RECT{face.left + 3, face.top + 3, face.right - 3, face.bottom - 3});
         }
         EndPaint(hwnd, &ps);
     }

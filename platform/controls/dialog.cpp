@@ -1,15 +1,16 @@
 // The dialog manager: dialogs from templates, dialog units, the keyboard interface, the default
-// button, ending a dialog; and the framework's CDialog with its data exchange.
+// button, ending a dialog; and the reading of an integer box that the framework's data exchange
+// uses.
 #include "platform/controls/dialog_internal.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 
+#include "platform/base/arithmetic.h"
 #include "platform/base/codepage.h"
 #include "platform/controls/controls.h"
 #include "platform/gdi/gdi_internal.h"
-#include "platform/windows/afxwin.h"
 #include "platform/windows/window_internal.h"
 
 namespace platform::controls {
@@ -120,7 +121,8 @@ LRESULT DialogClass::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-HWND CreateDialogFromResource(const DialogResource& res, HWND owner, CWnd* framework, bool endOnCommands) {
+HWND CreateDialogFromResource(const DialogResource& res, HWND owner, const std::function<void(HWND)>& attachFramework,
+                              bool endOnCommands) {
     const HFONT font = DialogFont(res);
     const SIZE base = DialogBaseUnits(font);
     auto dialogClass = std::make_unique<DialogClass>();
@@ -147,7 +149,7 @@ HWND CreateDialogFromResource(const DialogResource& res, HWND owner, CWnd* frame
     params.font = font;
     const HWND dialog = win::CreateWindowFromParams(std::move(params));
     if (!dialog) return nullptr;
-    if (framework) framework->Attach(dialog);
+    if (attachFramework) attachFramework(dialog);
 
     for (const DialogItemResource& item : res.items) {
         win::CreateParams child;
@@ -177,7 +179,7 @@ HWND CreateDialogFromResource(const DialogResource& res, HWND owner, CWnd* frame
     win::Window* w = win::Find(dialog);
     if (!w) return nullptr;
     // A dialog whose initialisation didn't move it is centred over its owner, or on the screen.
-    if (w->rect.left == before.x && w->rect.top == before.y) CWnd::FromHandle(dialog)->CenterWindow();
+    if (w->rect.left == before.x && w->rect.top == before.y) win::CenterWindow(dialog, nullptr);
     if (res.style & WS_VISIBLE) ShowWindow(dialog, SW_SHOW);
     if (HWND focus = GetFocus(); focus && GetParent(focus) == dialog) {
         if (DialogClass* dc = FindDialogClass(dialog)) dc->lastFocus = focus;
@@ -311,110 +313,6 @@ LRESULT DefDlgProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return win::CallClassProc(hwnd, message, wParam, lParam);
 }
 
-// ---------------------------------------------------------------------------------------------
-// CDialog
-
-BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    ON_COMMAND(IDOK, OnOK)
-    ON_COMMAND(IDCANCEL, OnCancel)
-END_MESSAGE_MAP()
-
-CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDHelp(templateId), m_nIDTemplate(templateId), m_pParentWnd(parent) {}
-
-CDialog::~CDialog() {
-    if (m_hWnd && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
-}
-
-INT_PTR CDialog::DoModal() {
-    const DialogResource* res = FindDialogResource(static_cast<int>(m_nIDTemplate));
-    if (!res) return -1;
-    HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
-    if (!owner) {
-        // A dialog without a parent is owned by the main window, unless it is the main window.
-        CWnd* main = AfxGetMainWnd();
-        if (main && main != this && main->m_hWnd && ::IsWindowVisible(main->m_hWnd)) owner = main->m_hWnd;
-    }
-    HWND dialog = CreateDialogFromResource(*res, owner, this, false);
-    if (!dialog) return -1;
-    const INT_PTR result = RunModalDialog(dialog, owner);
-    if (m_hWnd && !::IsWindow(m_hWnd)) m_hWnd = nullptr;
-    return result;
-}
-
-BOOL CDialog::OnInitDialog() {
-    if (!UpdateData(FALSE)) return FALSE;
-    return TRUE;
-}
-
-void CDialog::EndDialog(int result) {
-    if (DialogClass* dc = FindDialogClass(m_hWnd)) {
-        dc->ended = true;
-        dc->result = result;
-    }
-}
-
-void CDialog::OnOK() {
-    if (!UpdateData(TRUE)) return;
-    EndDialog(IDOK);
-}
-
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
-
-LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) return OnInitDialog();
-    return CWnd::WindowProc(message, wParam, lParam);
-}
-
-BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
-    if (CWnd::OnCommand(wParam, lParam)) return TRUE;
-    // Commands the dialog doesn't handle go to the application, as the framework routes them.
-    const UINT id = LOWORD(wParam);
-    if (HIWORD(wParam) == 0 && id >= 0x8000 && id < 0xF000) {
-        if (CWinApp* app = AfxGetApp(); app && app->OnCmdMsg(id, 0)) return TRUE;
-    }
-    return FALSE;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Data exchange
-
-BOOL CWnd::UpdateData(BOOL saveAndValidate) {
-    CDataExchange dx(this, saveAndValidate);
-    try {
-        DoDataExchange(&dx);
-    } catch (const CUserException&) {
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND CDataExchange::PrepareCtrl(int id) {
-    HWND control = ::GetDlgItem(m_pDlgWnd->m_hWnd, id);
-    m_idLastControl = control;
-    m_bEditLastControl = FALSE;
-    return control;
-}
-
-HWND CDataExchange::PrepareEditCtrl(int id) {
-    HWND control = PrepareCtrl(id);
-    m_bEditLastControl = TRUE;
-    return control;
-}
-
-void CDataExchange::Fail() {
-    if (m_bSaveAndValidate && m_idLastControl) {
-        ::SetFocus(m_idLastControl);
-        if (m_bEditLastControl) ::SendMessageA(m_idLastControl, EM_SETSEL, 0, -1);
-    }
-    throw CUserException();
-}
-
-void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
-    if (control.m_hWnd) return;
-    HWND hwnd = dx->PrepareCtrl(id);
-    control.SubclassWindow(hwnd);
-}
-
 namespace platform::controls {
 
 bool ParseDialogInteger(std::string_view text, int& value) {
@@ -454,20 +352,3 @@ bool ParseDialogInteger(std::string_view text, int& value) {
 }
 
 }  // namespace platform::controls
-
-void DDX_Text(CDataExchange* dx, int id, int& value) {
-    HWND control = dx->PrepareEditCtrl(id);
-    if (dx->m_bSaveAndValidate) {
-        // The framework looks at no more than the first 31 characters of the box.
-        char text[32] = {};
-        ::GetWindowTextA(control, text, sizeof text);
-        if (!ParseDialogInteger(text, value)) {
-            AfxMessageBox(AFX_IDP_PARSE_INT);
-            dx->Fail();
-        }
-    } else {
-        char text[32];
-        std::snprintf(text, sizeof text, "%d", value);
-        ::SetWindowTextA(control, text);
-    }
-}

@@ -1,9 +1,10 @@
 // The dialog manager's record of a dialog window.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
-#include "platform/controls/resources.h"
+#include "platform/windows/resources.h"
 #include "platform/windows/window_internal.h"
 
 namespace platform::controls {
@@ -34,8 +35,9 @@ SIZE DialogBaseUnits(HFONT font);
 RECT MapDialogUnits(const SIZE& base, int x, int y, int cx, int cy);
 
 // Creates the dialog window and its controls, sends WM_INITDIALOG, centres and shows it.
-// `framework` (may be null) is attached before any control exists.
-HWND CreateDialogFromResource(const DialogResource& res, HWND owner, CWnd* framework, bool endOnCommands);
+// `attachFramework` (may be empty) attaches the framework's object before any control exists.
+HWND CreateDialogFromResource(const DialogResource& res, HWND owner, const std::function<void(HWND)>& attachFramework,
+                              bool endOnCommands);
 
 // Runs the dialog modally with its owner disabled; destroys it and returns its result.
 INT_PTR RunModalDialog(HWND dialog, HWND owner);

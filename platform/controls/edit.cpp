@@ -4,6 +4,11 @@
 // The text is kept in Unicode with CR LF between lines; the ANSI messages convert to and from
 // code page 932 at the edge. Each line is laid out once (FriBidi order and advances) and kept
 // until an edit touches it, so a paint costs only the lines it shows.
+//
+// The file is long because it is one class: the box's window procedure and the state every
+// message reads (model, layouts, scrolling, caret, composition, scroll bar press). The pieces
+// that stand alone live beside it: the text model (edit_model), line layout (edit_bidi) and the
+// scroll bar's geometry and drawing (edit_scrollbar).
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -41,11 +46,12 @@ constexpr UINT kScrollRepeatMs = 50;
 constexpr std::size_t kLongestComposition = 32767;
 
 // How a stretch of a line is drawn.
-enum class Kind { Plain, Selected, Composition, Clause };
+enum class PaintKind { Plain, Selected, Composition, Clause };
 
-// Test hook: with KOMALORE_TEST_DUMP naming a file, every edit box appends "<id> <hex bytes of
-// its code page 932 text>" to it when it is destroyed, so that a test driving the real program
-// from outside can read what was typed.
+// Test hook, only in builds with tests or benchmarks: with KOMALORE_TEST_DUMP naming a file,
+// every edit box appends "<id> <hex bytes of its code page 932 text>" to it when it is destroyed,
+// so that a test driving the real program from outside can read what was typed.
+#ifdef KOMALORE_TEST_HOOKS
 void DumpTextForTests(int id, const std::string& cp932) {
     const char* path = std::getenv("KOMALORE_TEST_DUMP");
     if (!path || !*path) return;
@@ -56,6 +62,7 @@ void DumpTextForTests(int id, const std::string& cp932) {
     std::fprintf(f, "\n");
     std::fclose(f);
 }
+#endif
 
 class EditClass : public win::WindowClass, public TextAccess, private edit::LineGeometry {
 public:
@@ -69,7 +76,9 @@ public:
                 layouts_.assign(model_.LineCount(), nullptr);
                 return 0;
             case WM_DESTROY:
+#ifdef KOMALORE_TEST_HOOKS
                 DumpTextForTests(GetDlgCtrlID(hwnd), EncodeCp932(model_.Text()));
+#endif
                 KillTimer(hwnd, kCaretTimer);
                 KillTimer(hwnd, kScrollRepeatTimer);
                 if (focused_) StopTextInput();
@@ -266,13 +275,20 @@ private:
         return RECT{std::max<LONG>(c.left, c.right - edit::kScrollBarWidth), c.top, c.right, c.bottom};
     }
 
-    RECT TextRect() const {
+    // The client area without the scroll bar: where the background and the lines go.
+    RECT TextArea() const {
         RECT r = Client();
         if (HasScrollBar()) {
             const RECT bar = ScrollBarRect();
             if (ExStyle() & WS_EX_LEFTSCROLLBAR) r.left = bar.right;
             else r.right = bar.left;
         }
+        return r;
+    }
+
+    // The text area inside its margins.
+    RECT TextRect() const {
+        RECT r = TextArea();
         r.left += kMarginX;
         r.right = std::max(r.left, r.right - kMarginX);
         r.top += kMarginY;
@@ -470,7 +486,7 @@ private:
         wheelRemainder_ += delta;
         const int notches = wheelRemainder_ / 120;
         wheelRemainder_ -= notches * 120;
-        if (notches) ScrollTo(static_cast<long>(firstLine_) - notches * 3);
+        if (notches) ScrollTo(static_cast<long>(firstLine_) - static_cast<long>(notches) * 3);
     }
 
     edit::ScrollBarLayout ScrollBar() const {
@@ -513,15 +529,11 @@ private:
 
     // The rows of lines [first, first + count) across the text area, in client coordinates.
     RECT RowsOf(std::size_t first, std::size_t count) const {
-        RECT r = Client();
-        if (HasScrollBar()) {
-            const RECT bar = ScrollBarRect();
-            if (ExStyle() & WS_EX_LEFTSCROLLBAR) r.left = bar.right;
-            else r.right = bar.left;
-        }
+        RECT r = TextArea();
         const long top = TextRect().top + (static_cast<long>(first) - static_cast<long>(firstLine_)) * LineHeight();
-        r.top = std::clamp<long>(top, 0, r.bottom);
-        r.bottom = std::clamp<long>(top + static_cast<long>(count) * LineHeight(), r.top, r.bottom);
+        // Both clamped into the client rectangle, so they fit its coordinates.
+        r.top = static_cast<LONG>(std::clamp<long>(top, 0, r.bottom));
+        r.bottom = static_cast<LONG>(std::clamp<long>(top + static_cast<long>(count) * LineHeight(), r.top, r.bottom));
         return r;
     }
 
@@ -829,14 +841,8 @@ private:
             fonts::FillClipped(surface, where, o.x + l, o.y + t, o.x + r, o.y + b, color);
         };
 
-        const RECT client = Client();
         const RECT text = TextRect();
-        RECT textArea = client;  // the client without the scroll bar
-        if (HasScrollBar()) {
-            const RECT bar = ScrollBarRect();
-            if (ExStyle() & WS_EX_LEFTSCROLLBAR) textArea.left = bar.right;
-            else textArea.right = bar.left;
-        }
+        const RECT textArea = TextArea();
         fill(clip, textArea.left, textArea.top, textArea.right, textArea.bottom, background);
         Region textClip = clip;
         textClip.IntersectWith(RECT{o.x + text.left, o.y + text.top, o.x + text.right, o.y + text.bottom});
@@ -869,27 +875,27 @@ private:
             auto kindOf = [&, selStart = selStart, selEnd = selEnd](std::size_t visual) {
                 const std::size_t logical = layout.LogicalAt(visual);
                 if (composed) {
-                    if (logical < compositionAt || logical >= compositionAt + composition_.text.size()) return Kind::Plain;
+                    if (logical < compositionAt || logical >= compositionAt + composition_.text.size()) return PaintKind::Plain;
                     const std::size_t inComposition = logical - compositionAt;
                     const auto clauseStart = static_cast<std::size_t>(composition_.clauseStart);
                     const bool inClause = inComposition >= clauseStart &&
                                           inComposition < clauseStart + static_cast<std::size_t>(composition_.clauseLength);
-                    return inClause ? Kind::Clause : Kind::Composition;
+                    return inClause ? PaintKind::Clause : PaintKind::Composition;
                 }
                 const std::size_t at = lineStart + logical;
-                return showSelection && at >= selStart && at < selEnd ? Kind::Selected : Kind::Plain;
+                return showSelection && at >= selStart && at < selEnd ? PaintKind::Selected : PaintKind::Plain;
             };
             while (v < n && layout.LeftOf(v) < rightLimit) {
-                const Kind kind = kindOf(v);
+                const PaintKind kind = kindOf(v);
                 std::size_t end = v + 1;
                 while (end < n && layout.LeftOf(end) < rightLimit && kindOf(end) == kind) ++end;
                 const int x0 = left + layout.LeftOf(v);
                 const int x1 = left + layout.LeftOf(end);
                 // As GTK shows a composition: a thin underline, and the clause under conversion
                 // in the selection's colours.
-                const bool highlighted = kind == Kind::Selected || kind == Kind::Clause;
+                const bool highlighted = kind == PaintKind::Selected || kind == PaintKind::Clause;
                 if (highlighted) fill(textClip, x0, y, x1, y + lineHeight, highlight);
-                if (kind == Kind::Composition) fill(textClip, x0, y + lineHeight - 1, x1, y + lineHeight, textColor);
+                if (kind == PaintKind::Composition) fill(textClip, x0, y + lineHeight - 1, x1, y + lineHeight, textColor);
                 font.DrawRun(surface, textClip, o.x + x0, o.y + y + ascent,
                              std::u32string_view(layout.VisualText()).substr(v, end - v), highlighted ? highlightText : textColor);
                 v = end;

@@ -7,7 +7,6 @@
 #include "platform/base/codepage.h"
 #include "platform/controls/dialog_internal.h"
 #include "platform/gdi/gdi_internal.h"
-#include "platform/windows/afxwin.h"
 
 namespace platform::controls {
 

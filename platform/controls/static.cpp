@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/controls/controls.h"
-#include "platform/controls/paint_util.h"
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/paint_util.h"
 #include "platform/windows/window_internal.h"
 
 namespace platform::controls {
@@ -62,7 +62,7 @@ private:
         switch (style & SS_TYPEMASK) {
             case SS_BLACKFRAME:
                 // A frame only: what lies inside is left as it is.
-                FrameRectColor(dc, r, GetSysColor(COLOR_WINDOWFRAME));
+                gdi::FrameRectColor(dc, r, GetSysColor(COLOR_WINDOWFRAME));
                 break;
             case SS_ICON:
                 FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));

@@ -3,6 +3,7 @@
 // 40 bytes read the same way).
 #include <bit>
 
+#include "platform/base/assert.h"
 #include "platform/drawdib/dib_format.h"
 #include "platform/drawdib/dib_reader.h"
 #include "platform/gdi/wingdi.h"
@@ -14,6 +15,49 @@ namespace {
 constexpr std::uint32_t kCoreHeaderSize = 12;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kMasksInHeaderSize = 52;  // from here on the masks are header fields
+
+// Little-endian fields of a header whose bytes were checked once, as a whole: the field's place
+// is checked against the header's size when this file compiles.
+template <std::size_t At, std::size_t N>
+std::uint16_t U16At(std::span<const std::uint8_t, N> header) {
+    static_assert(At + 2 <= N);
+    return static_cast<std::uint16_t>(header[At] | (header[At + 1] << 8));
+}
+
+template <std::size_t At, std::size_t N>
+std::uint32_t U32At(std::span<const std::uint8_t, N> header) {
+    static_assert(At + 4 <= N);
+    return static_cast<std::uint32_t>(header[At]) | (static_cast<std::uint32_t>(header[At + 1]) << 8) |
+           (static_cast<std::uint32_t>(header[At + 2]) << 16) | (static_cast<std::uint32_t>(header[At + 3]) << 24);
+}
+
+// BITMAPCOREHEADER.
+struct CoreHeader {
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    std::uint16_t planes = 0;
+    std::uint16_t bitCount = 0;
+};
+
+CoreHeader ReadCoreHeader(std::span<const std::uint8_t, kCoreHeaderSize> bytes) {
+    return CoreHeader{U16At<4>(bytes), U16At<6>(bytes), U16At<8>(bytes), U16At<10>(bytes)};
+}
+
+// The first 40 bytes of BITMAPINFOHEADER and of every later header.
+struct InfoHeader {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint16_t planes = 0;
+    std::uint16_t bitCount = 0;
+    std::uint32_t compression = 0;
+    std::uint32_t sizeImage = 0;
+    std::uint32_t colorsUsed = 0;
+};
+
+InfoHeader ReadInfoHeader(std::span<const std::uint8_t, kInfoHeaderSize> bytes) {
+    return InfoHeader{static_cast<std::int32_t>(U32At<4>(bytes)), static_cast<std::int32_t>(U32At<8>(bytes)),
+                      U16At<12>(bytes), U16At<14>(bytes), U32At<16>(bytes), U32At<20>(bytes), U32At<32>(bytes)};
+}
 
 // Uncompressed rows are padded to whole 32-bit words.
 std::uint64_t RowBytes(const DibFormat& format) {
@@ -50,22 +94,24 @@ std::optional<DibError> SetMasks(DibFormat& format, std::uint32_t red, std::uint
 // Reads `count` colour table entries of `entrySize` bytes (blue, green, red[, unused]).
 std::optional<DibError> ReadPalette(DibFormat& format, const ByteReader& reader, std::uint64_t offset,
                                     std::uint32_t count, int entrySize) {
-    if (!reader.Has(offset, static_cast<std::uint64_t>(count) * entrySize)) return DibError::PaletteOutsideBlock;
+    const auto table = reader.Slice(offset, static_cast<std::uint64_t>(count) * entrySize);
+    if (!table) return DibError::PaletteOutsideBlock;
+    KOMALORE_ASSERT(count <= format.palette.size());
     for (std::uint32_t i = 0; i < count; ++i) {
-        const auto entry = *reader.Slice(offset + static_cast<std::uint64_t>(i) * entrySize, 3);
-        format.palette[i] = PixelFromRgb(entry[2], entry[1], entry[0]);
+        const std::size_t entry = static_cast<std::size_t>(i) * static_cast<std::size_t>(entrySize);
+        format.palette[i] = PixelFromRgb((*table)[entry + 2], (*table)[entry + 1], (*table)[entry]);
     }
     format.paletteCount = static_cast<int>(count);
     return std::nullopt;
 }
 
-DibHeaderResult ParseCoreHeader(const ByteReader& reader) {
+DibHeaderResult ParseCoreHeader(const ByteReader& reader, const CoreHeader& header) {
     DibFormat format;
     format.headerSize = kCoreHeaderSize;
-    format.width = *reader.U16(4);
-    format.height = *reader.U16(6);
-    if (*reader.U16(8) != 1) return DibError::BadPlanes;
-    format.bitCount = *reader.U16(10);
+    format.width = header.width;
+    format.height = header.height;
+    if (header.planes != 1) return DibError::BadPlanes;
+    format.bitCount = header.bitCount;
     if (format.width == 0 || format.height == 0) return DibError::BadDimensions;
 
     if (IsIndexedBitCount(format.bitCount)) {
@@ -83,16 +129,16 @@ DibHeaderResult ParseCoreHeader(const ByteReader& reader) {
     return format;
 }
 
-DibHeaderResult ParseInfoHeader(const ByteReader& reader, std::uint32_t headerSize) {
+DibHeaderResult ParseInfoHeader(const ByteReader& reader, std::uint32_t headerSize, const InfoHeader& header) {
     DibFormat format;
     format.headerSize = headerSize;
-    format.width = *reader.I32(4);
-    const std::int32_t storedHeight = *reader.I32(8);
-    if (*reader.U16(12) != 1) return DibError::BadPlanes;
-    format.bitCount = *reader.U16(14);
-    const std::uint32_t compression = *reader.U32(16);
-    format.compressedSize = *reader.U32(20);
-    const std::uint32_t colorsUsed = *reader.U32(32);
+    format.width = header.width;
+    const std::int32_t storedHeight = header.height;
+    if (header.planes != 1) return DibError::BadPlanes;
+    format.bitCount = header.bitCount;
+    const std::uint32_t compression = header.compression;
+    format.compressedSize = header.sizeImage;
+    const std::uint32_t colorsUsed = header.colorsUsed;
 
     if (format.width <= 0 || storedHeight == 0 || storedHeight == INT32_MIN) return DibError::BadDimensions;
     format.topDown = storedHeight < 0;
@@ -162,13 +208,14 @@ DibHeaderResult ParseDibHeader(std::span<const std::uint8_t> block, const std::u
     const ByteReader reader(block.subspan(*headerOffset));
     const auto headerSize = reader.U32(0);
     if (!headerSize) return DibError::HeaderOutsideBlock;
+    if (*headerSize != kCoreHeaderSize && *headerSize < kInfoHeaderSize) return DibError::UnknownHeaderSize;
+    // The one size check: every field below is read from these bytes.
+    const auto headerBytes = reader.Slice(0, *headerSize);
+    if (!headerBytes) return DibError::HeaderOutsideBlock;
     if (*headerSize == kCoreHeaderSize) {
-        if (!reader.Has(0, kCoreHeaderSize)) return DibError::HeaderOutsideBlock;
-        return ParseCoreHeader(reader);
+        return ParseCoreHeader(reader, ReadCoreHeader(headerBytes->first<kCoreHeaderSize>()));
     }
-    if (*headerSize < kInfoHeaderSize) return DibError::UnknownHeaderSize;
-    if (!reader.Has(0, *headerSize)) return DibError::HeaderOutsideBlock;
-    return ParseInfoHeader(reader, *headerSize);
+    return ParseInfoHeader(reader, *headerSize, ReadInfoHeader(headerBytes->first<kInfoHeaderSize>()));
 }
 
 }  // namespace platform::drawdib

@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 
+#include "platform/base/arithmetic.h"
 #include "platform/drawdib/dib_reader.h"
 #include "platform/drawdib/dib_rle.h"
 #include "platform/drawdib/dib_stretch.h"
@@ -24,10 +25,6 @@ struct Placement {
     AxisMap columns;
     AxisMap rows;
 };
-
-LONG ClampToLong(std::int64_t v) {
-    return static_cast<LONG>(std::clamp<std::int64_t>(v, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
-}
 
 std::optional<Placement> Place(const DibFormat& format, std::int64_t xSrc, std::int64_t ySrc, std::int64_t dxSrc,
                                std::int64_t dySrc, const Surface& target, const Region& clip, std::int64_t xDst,

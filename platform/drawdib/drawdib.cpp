@@ -79,7 +79,9 @@ BOOL DrawDibDraw(HDRAWDIB hdd, HDC hdc, int xDst, int yDst, int dxDst, int dyDst
 
     // A top-down DIB's height is stored negative, and a destination computed from it at a
     // positive scale comes out negative too: that pair means the upright picture, drawn where its
-    // bottom-up twin would be. A negative destination for a bottom-up DIB still draws nothing.
+    // bottom-up twin would be. The classic platform draws nothing for that pair; the program
+    // shows a top-down page upright instead of leaving its frame empty. A negative destination
+    // for a bottom-up DIB still draws nothing.
     if (format->topDown && dyDst < 0 && dyDst != std::numeric_limits<int>::min()) dyDst = -dyDst;
 
     const std::int64_t surfaceX = static_cast<std::int64_t>(xDst) + dc->originX;

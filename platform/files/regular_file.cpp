@@ -14,7 +14,8 @@ namespace platform::files {
 // A path may name a pipe, a socket, a device or a folder: opening a pipe waits for a writer that
 // may never come, and a device may never end. So the kind is looked at before opening, the open
 // itself never waits, and what was opened is looked at again in case the entry was replaced in
-// between.
+// between. Anything but a regular file is refused as access denied, where the classic platform
+// would open it and wait: a page is always a regular file, and a hang is worse than a refusal.
 int OpenRegularFile(const std::string& hostPath, DWORD& error) {
     struct stat st{};
     if (::stat(hostPath.c_str(), &st) != 0) {

@@ -28,7 +28,8 @@ std::int64_t ScaleRounded(std::int64_t units, std::int64_t pixels, std::int64_t 
     return n >= 0 ? (2 * n + unitsPerEm) / (2 * unitsPerEm) : -((-2 * n + unitsPerEm) / (2 * unitsPerEm));
 }
 
-int ClampToInt(std::int64_t v) {
+// Half of int's range, so that a sum or difference of two metrics can't overflow.
+int ClampToHalfIntRange(std::int64_t v) {
     return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN / 2, INT_MAX / 2));
 }
 
@@ -269,7 +270,8 @@ std::optional<FaceDesign> ReadFaceDesign(FT_Library library, const FaceLocation&
     d.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
     d.bbox = face->bbox;
     if (d.bbox.xMax <= d.bbox.xMin || d.bbox.yMax <= d.bbox.yMin) {
-        d.bbox = FT_BBox{-d.unitsPerEm, -d.unitsPerEm, 2 * d.unitsPerEm, 2 * d.unitsPerEm};
+        const FT_Pos em = d.unitsPerEm;
+        d.bbox = FT_BBox{-em, -em, 2 * em, 2 * em};
     }
     return d;
 }
@@ -311,25 +313,25 @@ std::shared_ptr<SizedFace> SizedFace::Open(std::shared_ptr<FreeTypeLibrary> libr
     const std::int64_t px = style.pixelsX;
     FontMetrics& m = sized->metrics_;
     m.emSize = style.pixelsY;
-    m.ascent = ClampToInt(ScaleRounded(design.winAscent, py, upem));
-    m.descent = ClampToInt(ScaleRounded(design.winDescent, py, upem));
+    m.ascent = ClampToHalfIntRange(ScaleRounded(design.winAscent, py, upem));
+    m.descent = ClampToHalfIntRange(ScaleRounded(design.winDescent, py, upem));
     m.height = m.ascent + m.descent;
     m.internalLeading = m.height - style.pixelsY;
-    m.externalLeading = ClampToInt(ScaleRounded(design.lineGapExtra, py, upem));
-    m.aveCharWidth = ClampToInt(ScaleRounded(design.avgCharWidth, px, upem));
-    m.maxCharWidth = ClampToInt(ScaleRounded(design.maxAdvance, px, upem)) + sized->boldExtraAdvance_;
+    m.externalLeading = ClampToHalfIntRange(ScaleRounded(design.lineGapExtra, py, upem));
+    m.aveCharWidth = ClampToHalfIntRange(ScaleRounded(design.avgCharWidth, px, upem));
+    m.maxCharWidth = ClampToHalfIntRange(ScaleRounded(design.maxAdvance, px, upem)) + sized->boldExtraAdvance_;
     m.weight = design.weightClass;
-    m.underlineThickness = std::max(1, ClampToInt(ScaleRounded(design.underlineThickness, py, upem)));
-    m.underlineOffset = ClampToInt(ScaleRounded(-design.underlinePosition, py, upem)) - m.underlineThickness / 2;
+    m.underlineThickness = std::max(1, ClampToHalfIntRange(ScaleRounded(design.underlineThickness, py, upem)));
+    m.underlineOffset = ClampToHalfIntRange(ScaleRounded(-design.underlinePosition, py, upem)) - m.underlineThickness / 2;
     m.underlineOffset = std::clamp(m.underlineOffset, 1, std::max(1, m.descent - m.underlineThickness));
-    m.strikeOutThickness = std::max(1, ClampToInt(ScaleRounded(design.strikeOutSize, py, upem)));
-    m.strikeOutOffset = ClampToInt(ScaleRounded(design.strikeOutPosition, py, upem));
+    m.strikeOutThickness = std::max(1, ClampToHalfIntRange(ScaleRounded(design.strikeOutSize, py, upem)));
+    m.strikeOutOffset = ClampToHalfIntRange(ScaleRounded(design.strikeOutPosition, py, upem));
     if (m.aveCharWidth <= 0) m.aveCharWidth = std::max(1, sized->Advance(U'x'));
 
     const int margin = sized->boldExtraAdvance_ + 2;
-    const int above = std::max(m.ascent, ClampToInt(ScaleRounded(design.bbox.yMax, py, upem))) + margin;
-    const int below = std::max(m.descent, ClampToInt(ScaleRounded(-design.bbox.yMin, py, upem))) + margin;
-    int left = std::max(0, ClampToInt(ScaleRounded(-design.bbox.xMin, px, upem))) + margin;
+    const int above = std::max(m.ascent, ClampToHalfIntRange(ScaleRounded(design.bbox.yMax, py, upem))) + margin;
+    const int below = std::max(m.descent, ClampToHalfIntRange(ScaleRounded(-design.bbox.yMin, py, upem))) + margin;
+    int left = std::max(0, ClampToHalfIntRange(ScaleRounded(-design.bbox.xMin, px, upem))) + margin;
     if (style.oblique) left += static_cast<int>((static_cast<std::int64_t>(below) * kObliqueShear >> 16) + 1);
     sized->inkAbove_ = above;
     sized->inkBelow_ = below;
@@ -361,10 +363,9 @@ SizedFace::Glyph& SizedFace::GlyphFor(char32_t c) {
     Glyph g;
     g.index = FT_Get_Char_Index(face_, c);
     g.missing = g.index == 0 && !IsControl(c);
-    if (g.index == 0 && IsControl(c)) {
-        // Line breaks and tabs that reach here are laid out as nothing, not as missing-glyph boxes.
-        g.blank = true;
-    } else if (LoadStyledOutline(g.index)) {
+    // Line breaks and tabs that reach here are laid out as nothing, not as missing-glyph boxes.
+    const bool laidOutAsNothing = g.index == 0 && IsControl(c);
+    if (!laidOutAsNothing && LoadStyledOutline(g.index)) {
         const FT_Pos advance = face_->glyph->advance.x;
         g.advance = static_cast<int>(std::clamp<FT_Pos>((advance + 32) >> 6, 0, 0x3FFFFFFF)) + boldExtraAdvance_;
         g.blank = face_->glyph->outline.n_points == 0;
@@ -484,7 +485,7 @@ int SizedFace::Draw(char32_t c, Surface& surface, const Region& clip, const RECT
     } else {
         // Cheap reject before loading the outline: the glyph can't reach further right than its
         // advance plus the em (covers bearings, emboldening and slant).
-        const std::int64_t reach = static_cast<std::int64_t>(glyph.advance) + 2 * style_.pixelsX + inkLeft_;
+        const std::int64_t reach = static_cast<std::int64_t>(glyph.advance) + 2 * static_cast<std::int64_t>(style_.pixelsX) + inkLeft_;
         if (penX - inkLeft_ < clipBounds.right && penX + reach > clipBounds.left) {
             DrawOutline(glyph, surface, clip, penX, baseline, color);
         }

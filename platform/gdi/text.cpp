@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/arithmetic.h"
 #include "platform/base/codepage.h"
 #include "platform/gdi/gdi_internal.h"
 
@@ -27,8 +28,6 @@ fonts::FontInstance* SelectedFont(const DeviceContext& dc) {
     return InstanceOf(StockSystemFont());
 }
 
-LONG ClampToLong(std::int64_t v) { return static_cast<LONG>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
-int SaturateToInt(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); }
 
 HFONT MakeStockFont(LONG height, const std::string& faceCp932) {
     LOGFONTA lf{};
@@ -88,9 +87,9 @@ TextLine ProcessPrefixes(std::u32string_view line, bool prefixes) {
 }
 
 // Pen positions along a line, with tab stops when the format expands tabs.
-class LineLayout {
+class LinePen {
 public:
-    LineLayout(fonts::FontInstance& font, bool expandTabs)
+    LinePen(fonts::FontInstance& font, bool expandTabs)
         : font_(font), expandTabs_(expandTabs), tabStop_(std::max(1, 8 * font.Metrics().aveCharWidth)) {}
 
     std::int64_t Step(std::int64_t pen, char32_t c) {
@@ -150,7 +149,7 @@ TextLine SubLine(const TextLine& line, std::size_t begin, std::size_t end) {
 
 // Word wrapping: greedy, breaking after spaces and around CJK characters. A word wider than the
 // rectangle runs past its edge rather than being split.
-void WrapInto(const TextLine& line, std::int64_t maxWidth, LineLayout& layout, std::vector<TextLine>& out) {
+void WrapInto(const TextLine& line, std::int64_t maxWidth, LinePen& layout, std::vector<TextLine>& out) {
     const std::u32string_view s = line.text;
     std::size_t start = 0;
     do {
@@ -178,7 +177,7 @@ void WrapInto(const TextLine& line, std::int64_t maxWidth, LineLayout& layout, s
     } while (start < s.size());
 }
 
-std::vector<TextLine> LayOutLines(std::u32string_view text, UINT format, const RECT& rect, LineLayout& layout) {
+std::vector<TextLine> LayOutLines(std::u32string_view text, UINT format, const RECT& rect, LinePen& layout) {
     const bool prefixes = (format & DT_NOPREFIX) == 0;
     std::vector<TextLine> lines;
     if (format & DT_SINGLELINE) {
@@ -217,7 +216,7 @@ int DrawTextU32(HDC hdc, std::u32string_view text, RECT* rect, UINT format) {
     fonts::FontInstance* font = SelectedFont(*dc);
     if (!font) return 0;
     const fonts::FontMetrics& metrics = font->Metrics();
-    LineLayout layout(*font, (format & DT_EXPANDTABS) != 0);
+    LinePen layout(*font, (format & DT_EXPANDTABS) != 0);
     const std::vector<TextLine> lines = LayOutLines(text, format, *rect, layout);
 
     const std::int64_t lineHeight = metrics.height;
@@ -227,7 +226,7 @@ int DrawTextU32(HDC hdc, std::u32string_view text, RECT* rect, UINT format) {
         for (const TextLine& line : lines) widest = std::max(widest, layout.Width(line.text));
         rect->right = ClampToLong(static_cast<std::int64_t>(rect->left) + widest);
         rect->bottom = ClampToLong(static_cast<std::int64_t>(rect->top) + textHeight);
-        return SaturateToInt(textHeight);
+        return ClampToLong(textHeight);
     }
 
     std::int64_t top = rect->top;
@@ -238,7 +237,7 @@ int DrawTextU32(HDC hdc, std::u32string_view text, RECT* rect, UINT format) {
             top = static_cast<std::int64_t>(rect->bottom) - lineHeight;
         }
     }
-    const int result = SaturateToInt(top - rect->top + textHeight);
+    const int result = ClampToLong(top - rect->top + textHeight);
     if (!dc->surface || lines.empty()) return result;
 
     Region clip = SurfaceClip(*dc);

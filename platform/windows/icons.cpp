@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "platform/base/handle_table.h"
-#include "platform/controls/resources.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/windows/icons.h"
+#include "platform/windows/resources.h"
 #include "platform/windows/window_internal.h"
 
 namespace platform::win {

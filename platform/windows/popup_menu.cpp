@@ -4,8 +4,8 @@
 
 #include "platform/base/codepage.h"
 #include "platform/base/handle_table.h"
-#include "platform/controls/paint_util.h"
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/paint_util.h"
 #include "platform/windows/menu_internal.h"
 #include "platform/windows/popup_menu.h"
 #include "platform/windows/window_events.h"
@@ -103,7 +103,7 @@ private:
         HDC dc = BeginPaint(hwnd, &ps);
         RECT client{0, 0, s_.width, s_.height};
         FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-        controls::DrawEdge3D(dc, client, false);
+        gdi::DrawEdge3D(dc, client, false);
         SelectObject(dc, MenuFont());
         SetBkMode(dc, TRANSPARENT);
         for (std::size_t i = 0; i < s_.items.size(); ++i) {
@@ -316,7 +316,7 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable) {
         }
     }
     if (!found) return -1;
-    const BOOL previous = found->grayed ? MF_GRAYED : MF_ENABLED;
+    const BOOL previous = static_cast<BOOL>(found->grayed ? MF_GRAYED : MF_ENABLED);
     found->grayed = (enable & (MF_GRAYED | MF_DISABLED)) != 0;
     return previous;
 }

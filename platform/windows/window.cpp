@@ -1,12 +1,11 @@
-// The window tree: creation and destruction, geometry, text, visibility, enabling, focus,
-// capture and the update regions that WM_PAINT comes from.
+// The window tree: creation and destruction, geometry, text, visibility, enabling, focus and
+// capture. What is invalid and how it is painted is in paint.cpp.
 #include <algorithm>
 
 #include "platform/base/codepage.h"
 #include "platform/base/handle_table.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/pictures.h"
-#include "platform/windows/afxwin.h"
 #include "platform/windows/window_events.h"
 #include "platform/windows/window_internal.h"
 
@@ -49,44 +48,6 @@ bool IsShown(const Window& w) {
     return true;
 }
 
-void InvalidateTree(Window& w, const RECT& clientRect, bool erase) {
-    RECT client{0, 0, w.ClientWidth(), w.ClientHeight()};
-    RECT r = RectIntersection(clientRect, client);
-    if (RectIsEmpty(r)) return;
-    w.update.Add(r);
-    if (erase) w.erasePending = true;
-    if (w.style & WS_CLIPCHILDREN) return;
-    for (HWND childHandle : w.children) {
-        Window* child = Find(childHandle);
-        if (!child || !(child->style & WS_VISIBLE)) continue;
-        // The child's client area in the parent's client coordinates.
-        const int ox = child->rect.left + child->clientInset.left;
-        const int oy = child->rect.top + child->clientInset.top;
-        InvalidateTree(*child, RectOffset(r, -ox, -oy), erase);
-        if (!RectIsEmpty(RectIntersection(r, child->rect))) child->nonClientPending = true;
-    }
-}
-
-// Sends the pending WM_ERASEBKGND of the window and its children now, leaving the update regions
-// for the paints that follow.
-void EraseNow(HWND hwnd) {
-    Window* w = Find(hwnd);
-    Window* top = TopLevelOf(hwnd);
-    if (!w || !top || !(w->style & WS_VISIBLE)) return;
-    if (w->erasePending && !w->update.IsEmpty()) {
-        w->erasePending = false;
-        const POINT origin = ClientOriginOnSurface(*w);
-        Region clip = w->update;
-        clip.Offset(origin.x, origin.y);
-        clip.IntersectWith(VisibleClientOnSurface(*w));
-        HDC hdc = gdi::CreateSurfaceDC(hwnd, top->surface.get(), origin.x, origin.y, clip);
-        MarkDirty(*top, clip.Bounds());
-        Deliver(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0);
-        gdi::DestroyDC(hdc);
-    }
-    for (HWND child : std::vector<HWND>(w->children)) EraseNow(child);
-}
-
 }  // namespace
 
 Window* Find(HWND hwnd) { return hwnd ? Manager().windows.Find(HandleValue(hwnd)) : nullptr; }
@@ -102,6 +63,8 @@ std::vector<HWND> AllWindows() {
     for (HWND top : Manager().topLevels) CollectTree(top, out);
     return out;
 }
+
+const std::vector<HWND>& TopLevelWindows() { return Manager().topLevels; }
 
 POINT ClientOriginOnSurface(const Window& w) {
     POINT p{w.clientInset.left, w.clientInset.top};
@@ -209,27 +172,20 @@ void SetWindowTextU32(HWND hwnd, std::u32string text) {
     if (WindowListener* listener = Listener()) listener->TextSet(hwnd);
 }
 
-void MarkDirty(Window& top, const RECT& r) {
-    if (RectIsEmpty(r)) return;
-    if (RectIsEmpty(top.dirty)) {
-        top.dirty = r;
-        return;
-    }
-    top.dirty.left = std::min(top.dirty.left, r.left);
-    top.dirty.top = std::min(top.dirty.top, r.top);
-    top.dirty.right = std::max(top.dirty.right, r.right);
-    top.dirty.bottom = std::max(top.dirty.bottom, r.bottom);
-}
-
-void PresentAll() {
-    display::Display* d = display::CurrentDisplay();
-    for (HWND hwnd : Manager().topLevels) {
-        Window* w = Find(hwnd);
-        if (!w || !w->surface || RectIsEmpty(w->dirty)) continue;
-        if (w->nonClientPending) PaintNonClient(*w);
-        if (d && w->native) d->Present(w->native, *w->surface, w->dirty);
-        w->dirty = RECT{};
-    }
+void CenterWindow(HWND hwnd, HWND alternateOwner) {
+    RECT self;
+    ::GetWindowRect(hwnd, &self);
+    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    HWND owner = alternateOwner ? alternateOwner : ::GetWindow(hwnd, GW_OWNER);
+    if (owner && ::IsWindowVisible(owner)) ::GetWindowRect(owner, &area);
+    const int width = self.right - self.left;
+    const int height = self.bottom - self.top;
+    int x = (area.left + area.right - width) / 2;
+    int y = (area.top + area.bottom - height) / 2;
+    // Keep the window on the screen.
+    x = std::max(0, std::min(x, GetSystemMetrics(SM_CXSCREEN) - width));
+    y = std::max(0, std::min(y, GetSystemMetrics(SM_CYSCREEN) - height));
+    ::MoveWindow(hwnd, x, y, width, height, FALSE);
 }
 
 }  // namespace platform::win
@@ -265,11 +221,7 @@ BOOL DestroyWindow(HWND hwnd) {
     }
     gdi::DetachWindowDCs(hwnd);
     gdi::ForgetPictures(hwnd);
-    if (w->attached) {
-        // The application forgets its main window when that window goes.
-        if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == w->attached) app->m_pMainWnd = nullptr;
-        w->attached->DetachFromDestroyedWindow();
-    }
+    if (w->attached) w->attached->DetachFromDestroyedWindow();
     m.windows.Remove(HandleValue(hwnd));
     // Activation passes back to the owner, or to the newest remaining top-level window.
     if (!m.active && !m.topLevels.empty()) {
@@ -341,10 +293,9 @@ BOOL ShowWindow(HWND hwnd, int command) {
         } else if (Manager().active == hwnd) {
             Manager().active = nullptr;
         }
-    } else if (Window* parent = Find(w->parent)) {
+    } else if (Find(w->parent)) {
         // What the window covered, or will cover, is the parent's to repaint.
         InvalidateRect(w->parent, &w->rect, TRUE);
-        (void)parent;
         if (!show && Manager().focus && IsDescendantOrSelf(hwnd, Manager().focus)) SetFocus(nullptr);
     }
     return wasVisible ? TRUE : FALSE;
@@ -565,87 +516,3 @@ HWND SetActiveWindow(HWND hwnd) {
     return old;
 }
 
-BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
-    Window* w = Find(hwnd);
-    if (!w) return FALSE;
-    InvalidateTree(*w, rect ? *rect : RECT{0, 0, w->ClientWidth(), w->ClientHeight()}, erase != FALSE);
-    return TRUE;
-}
-
-BOOL ValidateRect(HWND hwnd, const RECT* rect) {
-    Window* w = Find(hwnd);
-    if (!w) return FALSE;
-    if (rect) {
-        w->update.Subtract(*rect);
-    } else {
-        w->update.Clear();
-    }
-    if (w->update.IsEmpty()) w->erasePending = false;
-    return TRUE;
-}
-
-BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL) {
-    Window* w = Find(hwnd);
-    if (!w) return FALSE;
-    if (rect) *rect = w->update.Bounds();
-    return w->update.IsEmpty() ? FALSE : TRUE;
-}
-
-HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
-    Window* w = Find(hwnd);
-    Window* top = TopLevelOf(hwnd);
-    if (!w || !top || !paint) return nullptr;
-    const POINT origin = ClientOriginOnSurface(*w);
-    Region clip = w->update;
-    clip.Offset(origin.x, origin.y);
-    clip.IntersectWith(VisibleClientOnSurface(*w));
-    paint->rcPaint = w->update.Bounds();
-    const bool erase = w->erasePending;
-    w->update.Clear();
-    w->erasePending = false;
-    if (w->nonClientPending && !w->IsTopLevel()) {
-        w->nonClientPending = false;
-        Deliver(hwnd, WM_NCPAINT, 1, 0);
-    }
-    HDC hdc = gdi::CreateSurfaceDC(hwnd, top->surface.get(), origin.x, origin.y, clip);
-    MarkDirty(*top, clip.Bounds());
-    paint->hdc = hdc;
-    paint->fErase = TRUE;
-    if (erase) paint->fErase = Deliver(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) ? FALSE : TRUE;
-    return hdc;
-}
-
-BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
-    if (!paint) return FALSE;
-    gdi::DestroyDC(paint->hdc);
-    return TRUE;
-}
-
-HDC GetDC(HWND hwnd) {
-    Window* w = Find(hwnd);
-    Window* top = TopLevelOf(hwnd);
-    if (!w || !top) return nullptr;
-    const POINT origin = ClientOriginOnSurface(*w);
-    const RECT visible = VisibleClientOnSurface(*w);
-    MarkDirty(*top, visible);
-    return gdi::CreateSurfaceDC(hwnd, top->surface.get(), origin.x, origin.y, Region(visible));
-}
-
-int ReleaseDC(HWND, HDC hdc) {
-    gdi::DeviceContext* dc = gdi::LookupDC(hdc);
-    if (!dc || dc->memory) return 0;
-    gdi::DestroyDC(hdc);
-    return 1;
-}
-
-int MulDiv(int number, int numerator, int denominator) {
-    if (denominator == 0) return -1;
-    // Rounds half away from zero, in 64 bits so that the product can't overflow.
-    const long long product = static_cast<long long>(number) * numerator;
-    const bool negative = (product < 0) != (denominator < 0);
-    const long long magnitude = product < 0 ? -product : product;
-    const long long divisor = denominator < 0 ? -static_cast<long long>(denominator) : denominator;
-    const long long q = (magnitude + divisor / 2) / divisor;
-    if (q > 2147483647LL + (negative ? 1 : 0)) return -1;
-    return static_cast<int>(negative ? -q : q);
-}

@@ -10,9 +10,8 @@
 #include "platform/display/display.h"
 #include "platform/gdi/region.h"
 #include "platform/gdi/surface.h"
+#include "platform/windows/attached_object.h"
 #include "platform/windows/winuser.h"
-
-class CWnd;
 
 namespace platform::win {
 
@@ -48,8 +47,8 @@ struct Window {
     bool nonClientPending = false;
 
     std::unique_ptr<WindowClass> classProc;
-    CWnd* attached = nullptr;               // the framework object that handles this window
-    std::unique_ptr<CWnd> temporaryWrapper; // made when the framework asks for a window it doesn't own
+    AttachedObject* attached = nullptr;               // the framework object that handles this window
+    std::unique_ptr<AttachedObject> temporaryWrapper; // made when the framework asks for a window it doesn't own
 
     // Top-level windows.
     std::unique_ptr<Surface> surface;
@@ -72,6 +71,10 @@ struct Window {
 
 Window* Find(HWND hwnd);
 Window* TopLevelOf(HWND hwnd);
+
+// Centres a window over `alternateOwner`, or else over its owner when that shows, or else on the
+// screen, and keeps it on the screen.
+void CenterWindow(HWND hwnd, HWND alternateOwner);
 
 struct CreateParams {
     std::string className;
@@ -108,6 +111,9 @@ void PaintNonClient(Window& w);
 
 // Marks part of a top-level surface as changed, so that the next presentation shows it.
 void MarkDirty(Window& top, const RECT& surfaceRect);
+// Sends the pending WM_ERASEBKGND of the window and its children now, leaving the update regions
+// for the paints that follow.
+void EraseNow(HWND hwnd);
 void PresentAll();
 
 // Runs a modal loop until `done` returns true or the display runs dry.
@@ -115,6 +121,8 @@ void RunModalLoop(HWND dialog, const std::function<bool()>& done);
 
 // Every window in creation order (top-level windows and their descendants).
 std::vector<HWND> AllWindows();
+// The top-level windows, oldest first.
+const std::vector<HWND>& TopLevelWindows();
 
 // The message loop.
 bool NextMessage(MSG& msg, bool wait);

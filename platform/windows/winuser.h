@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/base/arithmetic.h"  // MulDiv, for the program as for the layer
 #include "platform/base/windef.h"
 #include "platform/gdi/wingdi.h"
 
@@ -125,4 +126,3 @@ BOOL MessageBeep(UINT type);
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 DWORD GetTickCount();
 short GetKeyState(int virtualKey);
-int MulDiv(int number, int numerator, int denominator);

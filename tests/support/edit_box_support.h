@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/windows/afxwin.h"
+#include "platform/framework/afxwin.h"
 
 namespace komalore_test {
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/base/codepage.h"
+#include "res/program_resources.h"
 
 namespace komalore_test {
 
@@ -43,6 +44,7 @@ HeadlessApp::HeadlessApp() {
     display_ = display.get();
     platform::display::InstallDisplay(std::move(display));
     platform::win::ResetMessageState();
+    platform::InstallResources(komalore_res::ProgramResources());
     app_.StartUp("/usr/bin/komalore");
 }
 

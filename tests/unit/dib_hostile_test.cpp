@@ -4,12 +4,16 @@
 
 #include <climits>
 #include <functional>
+#include <optional>
+#include <variant>
 
+#include "platform/drawdib/dib_format.h"
 #include "tests/unit/dib_test_support.h"
 
 namespace {
 
 using namespace dibtest;
+using platform::drawdib::DibError;
 
 constexpr Pixel kFill = 0x00FEDCBA;
 
@@ -25,8 +29,13 @@ DibRecipe GoodRecipe() {
     return recipe;
 }
 
+// Where a case is refused: by the header parser with the error it names, or, with a header that
+// is sound (no error), by the check of the pixel bits against the block.
+constexpr std::optional<DibError> kSoundHeader = std::nullopt;
+
 struct HostileCase {
     const char* name;
+    std::optional<DibError> headerError;
     std::function<void(DibRecipe&)> breakRecipe;
     std::function<void(Dib&)> breakBytes = nullptr;  // applied after building
 };
@@ -36,41 +45,41 @@ void Set32(Dib& dib, std::size_t offset, std::uint32_t v) {
 }
 
 const HostileCase kHostileCases[] = {
-    {"ZeroWidth", [](DibRecipe& s) { s.width = 0; }},
-    {"NegativeWidth", [](DibRecipe& s) { s.width = -4; }},
-    {"ZeroHeight", [](DibRecipe& s) { s.height = 0; }},
-    {"MostNegativeHeight", [](DibRecipe& s) { s.height = INT_MIN; }},
-    {"HugeWidthAndHeight", [](DibRecipe& s) { s.width = s.height = INT_MAX; }},
-    {"RowsOverflowSixtyFourBits", [](DibRecipe& s) { s.width = INT_MAX; s.height = INT_MAX; s.bitCount = 32; }},
-    {"HugeTopDown", [](DibRecipe& s) { s.width = 3000000; s.height = -2000000; }},
-    {"PlanesNotOne", [](DibRecipe& s) { s.planes = 2; }},
-    {"BitCountThree", [](DibRecipe& s) { s.bitCount = 3; }},
-    {"BitCountHuge", [](DibRecipe& s) { s.bitCount = 30000; }},
-    {"BitCountZero", [](DibRecipe& s) { s.bitCount = 0; }},
-    {"UnknownCompression", [](DibRecipe& s) { s.compression = 77; }},
-    {"Jpeg", [](DibRecipe& s) { s.compression = BI_JPEG; s.bitCount = 0; }},
-    {"Png", [](DibRecipe& s) { s.compression = BI_PNG; s.bitCount = 0; }},
-    {"AlphaBitFields", [](DibRecipe& s) { s.compression = BI_ALPHABITFIELDS; s.bitCount = 32; s.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000}; }},
-    {"BitFieldsAtEightBits", [](DibRecipe& s) { s.compression = BI_BITFIELDS; s.masks = {0xE0, 0x1C, 0x03}; }},
-    {"Rle8AtFourBits", [](DibRecipe& s) { s.compression = BI_RLE8; s.bitCount = 4; }},
-    {"Rle4AtEightBits", [](DibRecipe& s) { s.compression = BI_RLE4; }},
-    {"TopDownRle", [](DibRecipe& s) { s.compression = BI_RLE8; s.height = -2; }},
-    {"ZeroMask", [](DibRecipe& s) { s.bitCount = 16; s.compression = BI_BITFIELDS; s.masks = {0xF800, 0x07E0, 0}; s.bits.resize(16); }},
-    {"OverlappingMasks", [](DibRecipe& s) { s.bitCount = 16; s.compression = BI_BITFIELDS; s.masks = {0xF800, 0x0FE0, 0x1F}; s.bits.resize(16); }},
-    {"ScatteredMask", [](DibRecipe& s) { s.bitCount = 16; s.compression = BI_BITFIELDS; s.masks = {0xF801, 0x07E0, 0x1E}; s.bits.resize(16); }},
-    {"MaskWiderThanPixel", [](DibRecipe& s) { s.bitCount = 16; s.compression = BI_BITFIELDS; s.masks = {0x1F0000, 0x07E0, 0x1F}; s.bits.resize(16); }},
-    {"MasksMissing", [](DibRecipe& s) { s.bitCount = 16; s.compression = BI_BITFIELDS; s.palette.clear(); s.colorsUsed = 0; s.bits.clear(); }},
-    {"RowsOneByteShort", [](DibRecipe& s) { s.bits.pop_back(); }},
-    {"NoRowsAtAll", [](DibRecipe& s) { s.bits.clear(); }},
-    {"HeaderSizeSixteen", [](DibRecipe&) {}, [](Dib& d) { Set32(d, 0, 16); }},
-    {"HeaderSizeZero", [](DibRecipe&) {}, [](Dib& d) { Set32(d, 0, 0); }},
-    {"HeaderSizePastTheBlock", [](DibRecipe&) {}, [](Dib& d) { Set32(d, 0, 0xFFFFFFF0); }},
-    {"HeaderCutShort", [](DibRecipe&) {}, [](Dib& d) { d.bytes.resize(30); d.bitsOffset = 29; }},
+    {"ZeroWidth", DibError::BadDimensions, [](DibRecipe& s) { s.width = 0; }},
+    {"NegativeWidth", DibError::BadDimensions, [](DibRecipe& s) { s.width = -4; }},
+    {"ZeroHeight", DibError::BadDimensions, [](DibRecipe& s) { s.height = 0; }},
+    {"MostNegativeHeight", DibError::BadDimensions, [](DibRecipe& s) { s.height = INT_MIN; }},
+    {"HugeWidthAndHeight", kSoundHeader, [](DibRecipe& s) { s.width = s.height = INT_MAX; }},
+    {"RowsOverflowSixtyFourBits", kSoundHeader, [](DibRecipe& s) { s.width = INT_MAX; s.height = INT_MAX; s.bitCount = 32; }},
+    {"HugeTopDown", kSoundHeader, [](DibRecipe& s) { s.width = 3000000; s.height = -2000000; }},
+    {"PlanesNotOne", DibError::BadPlanes, [](DibRecipe& s) { s.planes = 2; }},
+    {"BitCountThree", DibError::UnsupportedBitCount, [](DibRecipe& s) { s.bitCount = 3; }},
+    {"BitCountHuge", DibError::UnsupportedBitCount, [](DibRecipe& s) { s.bitCount = 30000; }},
+    {"BitCountZero", DibError::UnsupportedBitCount, [](DibRecipe& s) { s.bitCount = 0; }},
+    {"UnknownCompression", DibError::UnsupportedCompression, [](DibRecipe& s) { s.compression = 77; }},
+    {"Jpeg", DibError::UnsupportedCompression, [](DibRecipe& s) { s.compression = BI_JPEG; s.bitCount = 0; }},
+    {"Png", DibError::UnsupportedCompression, [](DibRecipe& s) { s.compression = BI_PNG; s.bitCount = 0; }},
+    {"AlphaBitFields", DibError::UnsupportedCompression, [](DibRecipe& s) { s.compression = BI_ALPHABITFIELDS; s.bitCount = 32; s.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000}; }},
+    {"BitFieldsAtEightBits", DibError::UnsupportedBitCount, [](DibRecipe& s) { s.compression = BI_BITFIELDS; s.masks = {0xE0, 0x1C, 0x03}; }},
+    {"Rle8AtFourBits", DibError::UnsupportedBitCount, [](DibRecipe& s) { s.compression = BI_RLE8; s.bitCount = 4; }},
+    {"Rle4AtEightBits", DibError::UnsupportedBitCount, [](DibRecipe& s) { s.compression = BI_RLE4; }},
+    {"TopDownRle", DibError::TopDownCompressed, [](DibRecipe& s) { s.compression = BI_RLE8; s.height = -2; }},
+    {"ZeroMask", DibError::BadChannelMasks, [](DibRecipe& s) { s.bitCount = 16; s.compression = BI_BITFIELDS; s.masks = {0xF800, 0x07E0, 0}; s.bits.resize(16); }},
+    {"OverlappingMasks", DibError::BadChannelMasks, [](DibRecipe& s) { s.bitCount = 16; s.compression = BI_BITFIELDS; s.masks = {0xF800, 0x0FE0, 0x1F}; s.bits.resize(16); }},
+    {"ScatteredMask", DibError::BadChannelMasks, [](DibRecipe& s) { s.bitCount = 16; s.compression = BI_BITFIELDS; s.masks = {0xF801, 0x07E0, 0x1E}; s.bits.resize(16); }},
+    {"MaskWiderThanPixel", DibError::BadChannelMasks, [](DibRecipe& s) { s.bitCount = 16; s.compression = BI_BITFIELDS; s.masks = {0x1F0000, 0x07E0, 0x1F}; s.bits.resize(16); }},
+    {"MasksMissing", DibError::HeaderOutsideBlock, [](DibRecipe& s) { s.bitCount = 16; s.compression = BI_BITFIELDS; s.palette.clear(); s.colorsUsed = 0; s.bits.clear(); }},
+    {"RowsOneByteShort", kSoundHeader, [](DibRecipe& s) { s.bits.pop_back(); }},
+    {"NoRowsAtAll", kSoundHeader, [](DibRecipe& s) { s.bits.clear(); }},
+    {"HeaderSizeSixteen", DibError::UnknownHeaderSize, [](DibRecipe&) {}, [](Dib& d) { Set32(d, 0, 16); }},
+    {"HeaderSizeZero", DibError::UnknownHeaderSize, [](DibRecipe&) {}, [](Dib& d) { Set32(d, 0, 0); }},
+    {"HeaderSizePastTheBlock", DibError::HeaderOutsideBlock, [](DibRecipe&) {}, [](Dib& d) { Set32(d, 0, 0xFFFFFFF0); }},
+    {"HeaderCutShort", DibError::HeaderOutsideBlock, [](DibRecipe&) {}, [](Dib& d) { d.bytes.resize(30); d.bitsOffset = 29; }},
     // A colour table that the block cannot hold: the bits pointer at the last byte leaves no
     // room for the 256 entries a zero count asks for.
-    {"PaletteLargerThanTheBlock", [](DibRecipe& s) { s.palette.clear(); s.colorsUsed = 0; s.bits = {0}; }},
-    {"CoreHeaderPaletteCut", [](DibRecipe& s) { s.headerSize = 12; s.palette.resize(100); s.bits = {0, 0, 0, 0}; }},
-    {"BitsPointerPastTheBlock", [](DibRecipe&) {}, [](Dib& d) { d.bitsOffset = d.bytes.size(); }},
+    {"PaletteLargerThanTheBlock", DibError::PaletteOutsideBlock, [](DibRecipe& s) { s.palette.clear(); s.colorsUsed = 0; s.bits = {0}; }},
+    {"CoreHeaderPaletteCut", DibError::PaletteOutsideBlock, [](DibRecipe& s) { s.headerSize = 12; s.palette.resize(100); s.bits = {0, 0, 0, 0}; }},
+    {"BitsPointerPastTheBlock", kSoundHeader, [](DibRecipe&) {}, [](Dib& d) { d.bitsOffset = d.bytes.size(); }},
 };
 
 class DibHostileHeader : public testing::TestWithParam<HostileCase> {};
@@ -83,6 +92,15 @@ TEST_P(DibHostileHeader, DrawsNothing) {
 
     // The block ends at an inaccessible page: a read past it ends the test run.
     const GuardedBytes memory(dib.bytes, GuardedBytes::Guard::AfterEnd);
+    const auto header = platform::drawdib::ParseDibHeader(memory.Data(), memory.Data().data());
+    if (const std::optional<DibError> expected = GetParam().headerError) {
+        ASSERT_TRUE(std::holds_alternative<DibError>(header)) << "the header parser accepted the header";
+        EXPECT_EQ(static_cast<int>(std::get<DibError>(header)), static_cast<int>(*expected))
+            << "refused for another reason than the case's own";
+    } else {
+        EXPECT_TRUE(std::holds_alternative<platform::drawdib::DibFormat>(header))
+            << "the header parser refused a sound header: error " << static_cast<int>(std::get<DibError>(header));
+    }
     const std::uint8_t* bits = memory.Data().data() + std::min(dib.bitsOffset, dib.bytes.size());
     for (const Rect destination : {Rect{0, 0, 4, 2}, Rect{0, 0, 9, 5}, Rect{-1, -1, 2, 1}}) {
         Surface surface(8, 8, kFill);

@@ -3,10 +3,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <map>
+#include <new>
 #include <utility>
 
+#include "platform/base/assert.h"
+#include "platform/framework/afxwin.h"
 #include "platform/gdi/gdi_internal.h"
-#include "platform/windows/afxwin.h"
 #include "platform/windows/window_internal.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -72,13 +74,19 @@ CWnd::~CWnd() {
 CWnd* CWnd::FromHandle(HWND hwnd) {
     platform::win::Window* w = platform::win::Find(hwnd);
     if (!w) return nullptr;
-    if (w->attached) return w->attached;
+    // Only CWnd::Attach attaches, and only wrappers made here are kept, so both are windows
+    // objects.
+    if (w->attached) {
+        KOMALORE_ASSERT(dynamic_cast<CWnd*>(w->attached) != nullptr);
+        return static_cast<CWnd*>(w->attached);
+    }
     // A wrapper for a window no framework object owns; it lives as long as the window.
     if (!w->temporaryWrapper) {
-        w->temporaryWrapper = std::make_unique<CWnd>();
-        w->temporaryWrapper->m_hWnd = hwnd;
+        auto wrapper = std::make_unique<CWnd>();
+        wrapper->m_hWnd = hwnd;
+        w->temporaryWrapper = std::move(wrapper);
     }
-    return w->temporaryWrapper.get();
+    return static_cast<CWnd*>(w->temporaryWrapper.get());
 }
 
 BOOL CWnd::Attach(HWND hwnd) {
@@ -98,7 +106,11 @@ HWND CWnd::Detach() {
 
 BOOL CWnd::SubclassWindow(HWND hwnd) { return Attach(hwnd); }
 
-void CWnd::DetachFromDestroyedWindow() { m_hWnd = nullptr; }
+void CWnd::DetachFromDestroyedWindow() {
+    // The application forgets its main window when that window goes.
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
+    m_hWnd = nullptr;
+}
 
 CWnd* CWnd::GetDlgItem(int id) const { return FromHandle(::GetDlgItem(m_hWnd, id)); }
 
@@ -151,19 +163,7 @@ int CWnd::ReleaseDC(CDC* dc) {
 }
 
 void CWnd::CenterWindow(CWnd* alternateOwner) {
-    RECT self;
-    ::GetWindowRect(m_hWnd, &self);
-    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    HWND owner = alternateOwner ? alternateOwner->m_hWnd : ::GetWindow(m_hWnd, GW_OWNER);
-    if (owner && ::IsWindowVisible(owner)) ::GetWindowRect(owner, &area);
-    const int width = self.right - self.left;
-    const int height = self.bottom - self.top;
-    int x = (area.left + area.right - width) / 2;
-    int y = (area.top + area.bottom - height) / 2;
-    // Keep the window on the screen.
-    x = std::max(0, std::min(x, GetSystemMetrics(SM_CXSCREEN) - width));
-    y = std::max(0, std::min(y, GetSystemMetrics(SM_CYSCREEN) - height));
-    ::MoveWindow(m_hWnd, x, y, width, height, FALSE);
+    platform::win::CenterWindow(m_hWnd, alternateOwner ? alternateOwner->m_hWnd : nullptr);
 }
 
 BOOL CWnd::DestroyWindow() {
@@ -177,7 +177,20 @@ LRESULT CWnd::DispatchFromWindowManager(UINT message, WPARAM wParam, LPARAM lPar
         std::vector<CurrentMessage>& stack;
         ~Pop() { stack.pop_back(); }
     } pop{current_};
-    return WindowProc(message, wParam, lParam);
+    if (message != WM_PAINT) return WindowProc(message, wParam, lParam);
+    // A paint handler that fails on its file or for memory loses its pass, as the framework
+    // catches its own exceptions around a message: the window is validated and nothing is shown,
+    // so the paint isn't retried until the window is invalidated again. Anything else thrown is a
+    // fault and goes on.
+    const HWND hwnd = m_hWnd;
+    try {
+        return WindowProc(message, wParam, lParam);
+    } catch (const CFileException&) {
+        ::ValidateRect(hwnd, nullptr);
+    } catch (const std::bad_alloc&) {
+        ::ValidateRect(hwnd, nullptr);
+    }
+    return 0;
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,8 +1,8 @@
-#include "platform/controls/paint_util.h"
+#include "platform/gdi/paint_util.h"
 
 #include "platform/gdi/gdi_internal.h"
 
-namespace platform::controls {
+namespace platform::gdi {
 
 namespace {
 
@@ -58,4 +58,4 @@ void DrawFocusRectangle(HDC hdc, const RECT& r) {
     }
 }
 
-}  // namespace platform::controls
+}  // namespace platform::gdi

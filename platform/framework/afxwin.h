@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "platform/base/windef.h"
-#include "platform/controls/resources.h"
 #include "platform/files/afx_file.h"
 #include "platform/files/winbase.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/windows/attached_object.h"
+#include "platform/windows/resources.h"
 #include "platform/windows/winuser.h"
 
 class CCmdTarget;
@@ -191,7 +192,7 @@ private:
     std::vector<std::unique_ptr<CFont>> temporaries_;  // wrappers of fonts handed back by SelectObject
 };
 
-class CWnd : public CCmdTarget {
+class CWnd : public CCmdTarget, public platform::win::AttachedObject {
 public:
     CWnd() = default;
     CWnd(const CWnd&) = delete;
@@ -243,8 +244,8 @@ public:
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
 
     // The framework's entry for messages of the window this object handles.
-    LRESULT DispatchFromWindowManager(UINT message, WPARAM wParam, LPARAM lParam);
-    void DetachFromDestroyedWindow();
+    LRESULT DispatchFromWindowManager(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void DetachFromDestroyedWindow() override;
 
     HWND m_hWnd = nullptr;
 
@@ -419,9 +420,9 @@ public:
 void InstallHelpEngine(std::unique_ptr<HelpEngine> engine);
 HelpEngine& CurrentHelpEngine();
 
-// The entry point's body: opens the display, runs the application object and returns the exit
-// status.
-int RunApplication(int argc, char** argv);
+// The entry point's body: installs the program's resources, opens the display, runs the
+// application object and returns the exit status.
+int RunApplication(int argc, char** argv, const ResourceSet& resources);
 
 // The page file the program shows ("C:\img001.BMP"). A start that finds no such file in the
 // drive folder says on stderr where it goes, and a drive folder the start makes receives the demo

@@ -9,7 +9,7 @@
 #include "platform/display/display.h"
 #include "platform/files/drive.h"
 #include "platform/files/file_replacement.h"
-#include "platform/windows/afxwin.h"
+#include "platform/framework/afxwin.h"
 #include "platform/windows/window_internal.h"
 
 namespace {
@@ -62,7 +62,8 @@ HelpEngine& CurrentHelpEngine() { return *HelpEngineSlot(); }
 
 void DeclareStartPage(std::string programPath) { StartPage() = std::move(programPath); }
 
-int RunApplication(int argc, char** argv) {
+int RunApplication(int argc, char** argv, const ResourceSet& resources) {
+    InstallResources(resources);
     CWinApp* app = AfxGetApp();
     if (!app) {
         std::fprintf(stderr, "komalore: no application object\n");

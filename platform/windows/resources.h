@@ -1,5 +1,6 @@
 // The program's resources as the layer reads them: dialog templates, the string table and
-// icons. The program links its own set in (res/), as resources are linked into an executable.
+// icons. The program hands its set (res/) to the layer when it starts, as an executable carries
+// its resources for the system to find; the layer itself knows none.
 #pragma once
 
 #include <span>
@@ -53,8 +54,10 @@ struct ResourceSet {
     std::span<const IconResource> icons;
 };
 
-// Defined by the program.
-const ResourceSet& ExecutableResources();
+// The set the finders below search: the program installs its own before it makes a window.
+// Without one there are no templates, strings or icons.
+void InstallResources(const ResourceSet& resources);
+const ResourceSet& InstalledResources();
 
 // Tests may put another string table in front of the program's.
 void OverrideStringTable(std::span<const StringResource> strings);
