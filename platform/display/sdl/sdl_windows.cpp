@@ -114,6 +114,8 @@ void SdlDisplay::DestroyNativeWindow(NativeId id) {
     w.target.reset();
     if (w.window) {
         bySdlId_.erase(SDL_GetWindowID(w.window));
+        // Another client may have destroyed it: SDL's hide on the way out would wait for ever.
+        if (driver_ == Driver::X11 && !x11::WindowExists(w.window)) x11::EndWaitsForGoneWindow(w.window);
         SDL_DestroyWindow(w.window);
     }
     windows_.erase(it);

@@ -173,6 +173,18 @@ bool WindowExists(SDL_Window* window) {
     return XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) != 0;
 }
 
+void EndWaitsForGoneWindow(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    XEvent unmap{};
+    unmap.xunmap.type = UnmapNotify;
+    unmap.xunmap.display = info.info.x11.display;
+    unmap.xunmap.event = info.info.x11.window;
+    unmap.xunmap.window = info.info.x11.window;
+    XPutBackEvent(info.info.x11.display, &unmap);
+}
+
 std::optional<SDL_Point> PointerOnScreen(SDL_Window* window) {
     ::Display* display = XDisplayOf(window);
     if (!display) return std::nullopt;

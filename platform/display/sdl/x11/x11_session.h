@@ -31,6 +31,10 @@ void MapWithoutFocus(SDL_Window* window);
 // for an unmap or map that will never come.
 bool WindowExists(SDL_Window* window);
 
+// Before SDL destroys a window that is gone: SDL hides a window it destroys, and may wait for the
+// unmap of one it believes mapped; an unmap queued for it ends that wait at once.
+void EndWaitsForGoneWindow(SDL_Window* window);
+
 // Where the pointer is on the window's screen, asked of the server now (SDL's own answer can
 // lag a motion behind).
 std::optional<SDL_Point> PointerOnScreen(SDL_Window* window);
