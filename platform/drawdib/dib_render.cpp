@@ -55,6 +55,15 @@ class ChannelExpander {
 public:
     static constexpr int kTableBits = 12;
 
+    // A tabled channel's lookup, held in locals by the converting loop: read through the
+    // expander, each store of a pixel could alias the table and force it to be fetched again.
+    struct Table {
+        const Pixel* entries;
+        std::uint32_t mask;
+        int shift;
+        Pixel operator()(std::uint32_t pixel) const { return entries[(pixel & mask) >> shift]; }
+    };
+
     ChannelExpander(const ChannelMask& channel, int position) : channel_(channel), position_(position) {
         if (channel.bits <= kTableBits) {
             table_.resize(std::size_t{1} << channel.bits);
@@ -65,9 +74,9 @@ public:
     }
     bool Tabled() const { return !table_.empty(); }
     // For a tabled channel only.
-    Pixel FromTable(std::uint32_t pixel) const { return table_[(pixel & channel_.mask) >> channel_.shift]; }
+    Table Lookup() const { return Table{table_.data(), channel_.mask, channel_.shift}; }
     Pixel operator()(std::uint32_t pixel) const {
-        if (Tabled()) return FromTable(pixel);
+        if (Tabled()) return Lookup()(pixel);
         return static_cast<Pixel>(channel_.Expand(pixel)) << position_;
     }
 
@@ -77,7 +86,12 @@ private:
     std::vector<Pixel> table_;
 };
 
-std::uint32_t Load16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0] | (p[1] << 8)); }
+std::uint32_t Load16(const std::uint8_t* p) {
+    std::uint16_t v;
+    std::memcpy(&v, p, 2);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap16(v);
+    return v;
+}
 std::uint32_t Load32(const std::uint8_t* p) {
     std::uint32_t v;
     std::memcpy(&v, p, 4);
@@ -102,6 +116,15 @@ struct IndexedRun {
                 out[i] = palette[(row[x / perByte] >> shift) & ((1 << Bits) - 1)];
             }
         }
+    }
+    // A byte per pixel needs no row converted beforehand: each destination pixel looks its
+    // index up where the column map points.
+    void Gather(const std::uint8_t* row, std::int32_t firstSource, const std::int32_t* offsets, std::size_t count,
+                Pixel* out) const
+        requires(Bits == 8)
+    {
+        const std::uint8_t* in = row + firstSource;
+        for (std::size_t i = 0; i < count; ++i) out[i] = palette[in[offsets[i]]];
     }
 };
 
@@ -141,9 +164,12 @@ struct MaskedRun {
     void operator()(const std::uint8_t* row, std::int32_t first, std::size_t count, Pixel* out) const {
         const std::uint8_t* in = row + Bytes * static_cast<std::size_t>(first);
         if (red.Tabled() && green.Tabled() && blue.Tabled()) {
+            const auto r = red.Lookup();
+            const auto g = green.Lookup();
+            const auto b = blue.Lookup();
             for (std::size_t i = 0; i < count; ++i, in += Bytes) {
                 const std::uint32_t v = Bytes == 2 ? Load16(in) : Load32(in);
-                out[i] = red.FromTable(v) | green.FromTable(v) | blue.FromTable(v);
+                out[i] = r(v) | g(v) | b(v);
             }
             return;
         }
@@ -153,6 +179,34 @@ struct MaskedRun {
         }
     }
 };
+
+// The two 16-bit layouts nearly every writer uses, 5-5-5 and 5-6-5, with their masks known
+// when compiled: each channel widens by a multiply, an add and a shift that give exactly
+// ChannelMask::Expand's rounded value (checked for every value by the tests), which the
+// compiler runs on many pixels at once.
+template <int GreenBits>
+struct Packed16Run {
+    static constexpr std::uint32_t kGreenMask = (1u << GreenBits) - 1;
+    static constexpr int kRedShift = 5 + GreenBits;
+
+    // round(v * 255 / 31) and round(v * 255 / 63).
+    static std::uint32_t Widen5(std::uint32_t v) { return (v * 527 + 23) >> 6; }
+    static std::uint32_t Widen6(std::uint32_t v) { return (v * 259 + 33) >> 6; }
+
+    void operator()(const std::uint8_t* row, std::int32_t first, std::size_t count, Pixel* out) const {
+        const std::uint8_t* in = row + 2 * static_cast<std::size_t>(first);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t v = Load16(in + 2 * i);
+            const std::uint32_t green = (v >> 5) & kGreenMask;
+            out[i] = (Widen5((v >> kRedShift) & 0x1F) << 16) |
+                     ((GreenBits == 6 ? Widen6(green) : Widen5(green)) << 8) | Widen5(v & 0x1F);
+        }
+    }
+};
+
+bool HasMasks(const DibFormat& format, std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+    return format.masks[0].mask == red && format.masks[1].mask == green && format.masks[2].mask == blue;
+}
 
 // The source columns of a draw, worked out once for all its rows: where each visible destination
 // column takes its pixel, counted from the leftmost source column shown.
@@ -185,7 +239,7 @@ void DrawUncompressed(const Placement& placement, const DibFormat& format, const
     const ColumnMap map(placement.columns);
     // A stretched row is converted once over its source columns, then spread out.
     std::vector<Pixel> line;
-    if (!placement.columns.contiguous) line.resize(static_cast<std::size_t>(map.endSource - map.firstSource));
+    if (!placement.columns.contiguous && !requires { convert.Gather(nullptr, 0, nullptr, 0, nullptr); }) line.resize(static_cast<std::size_t>(map.endSource - map.firstSource));
     for (const RECT& r : placement.visible.Rects()) {
         const std::int32_t* offsets = map.offsets.data() + (r.left - placement.columns.first);
         const std::size_t count = static_cast<std::size_t>(r.right - r.left);
@@ -200,6 +254,8 @@ void DrawUncompressed(const Placement& placement, const DibFormat& format, const
             Pixel* out = target.Row(y) + r.left;
             if (placement.columns.contiguous) {
                 convert(row, map.firstSource + offsets[0], count, out);
+            } else if constexpr (requires { convert.Gather(row, 0, offsets, count, out); }) {
+                convert.Gather(row, map.firstSource, offsets, count, out);
             } else {
                 const std::int32_t first = offsets[0];
                 const std::int32_t span = offsets[count - 1] - first + 1;
@@ -223,7 +279,15 @@ bool DrawUncompressedFormat(const Placement& placement, const DibFormat& format,
                 default: return false;
             }
         case DibLayout::Rgb24: DrawUncompressed(placement, format, bits, target, Rgb24Run{}); return true;
-        case DibLayout::Masked16: DrawUncompressed(placement, format, bits, target, MaskedRun<2>(format.masks)); return true;
+        case DibLayout::Masked16:
+            if (HasMasks(format, 0x7C00, 0x03E0, 0x001F)) {
+                DrawUncompressed(placement, format, bits, target, Packed16Run<5>{});
+            } else if (HasMasks(format, 0xF800, 0x07E0, 0x001F)) {
+                DrawUncompressed(placement, format, bits, target, Packed16Run<6>{});
+            } else {
+                DrawUncompressed(placement, format, bits, target, MaskedRun<2>(format.masks));
+            }
+            return true;
         case DibLayout::Masked32: {
             if (format.defaultMasks) {
                 DrawUncompressed(placement, format, bits, target, Plain32Run{});

@@ -1,6 +1,8 @@
 // Pixel formats of the DIB engine, each on a tiny hand-built image drawn at its own size.
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "tests/unit/dib_test_support.h"
 
 namespace {
@@ -114,6 +116,59 @@ TEST_P(DibFormat, DrawsItsPixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DibFormat, testing::ValuesIn(FormatCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every 16-bit value, in a 256 x 256 page, under the two layouts that take their own fast path
+// and one that goes through the general tables: each channel must be its value scaled to 0..255
+// and rounded to the nearest.
+struct SixteenBitCase {
+    const char* name;
+    std::uint32_t compression;
+    std::uint32_t red, green, blue;
+};
+
+class SixteenBitEveryValue : public testing::TestWithParam<SixteenBitCase> {};
+
+int ScaledChannel(std::uint32_t value, std::uint32_t mask) {
+    const int shift = std::countr_zero(mask);
+    const std::uint32_t largest = mask >> shift;
+    const std::uint32_t channel = (value & mask) >> shift;
+    // Nearest of channel * 255 / largest; halves cannot occur for these widths.
+    return static_cast<int>((2 * channel * 255 + largest) / (2 * largest));
+}
+
+TEST_P(SixteenBitEveryValue, WidensEachChannelRounded) {
+    const SixteenBitCase& c = GetParam();
+    DibRecipe recipe = Recipe(256, 256, 16, {});
+    for (std::uint32_t v = 0; v < 65536; ++v) {
+        recipe.bits.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        recipe.bits.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
+    if (c.compression == BI_BITFIELDS) recipe = WithMasks(recipe, {c.red, c.green, c.blue});
+    const Dib dib = BuildDib(recipe);
+    const Drawn drawn = DrawOnto(dib.bytes, dib.bitsOffset, 256, 256, 0x123456, {0, 0, 256, 256}, {0, 0, 256, 256});
+    ASSERT_TRUE(drawn.ok);
+    int wrong = 0;
+    for (std::uint32_t v = 0; v < 65536; ++v) {
+        // Stored bottom-up: value v sits in stored row v / 256, shown at 255 - v / 256.
+        const int x = static_cast<int>(v % 256);
+        const int y = 255 - static_cast<int>(v / 256);
+        const Pixel expected =
+            platform::PixelFromRgb(ScaledChannel(v, c.red), ScaledChannel(v, c.green), ScaledChannel(v, c.blue));
+        if (drawn.surface.At(x, y) != expected && ++wrong <= 5) {
+            ADD_FAILURE() << "value " << std::hex << v << ": drew " << drawn.surface.At(x, y) << ", expected "
+                          << expected;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SixteenBitEveryValue,
+                         testing::Values(SixteenBitCase{"Default555", BI_RGB, 0x7C00, 0x03E0, 0x001F},
+                                         SixteenBitCase{"Masks555", BI_BITFIELDS, 0x7C00, 0x03E0, 0x001F},
+                                         SixteenBitCase{"Masks565", BI_BITFIELDS, 0xF800, 0x07E0, 0x001F},
+                                         SixteenBitCase{"Masks444", BI_BITFIELDS, 0x0F00, 0x00F0, 0x000F},
+                                         SixteenBitCase{"Masks664", BI_BITFIELDS, 0xFC00, 0x03F0, 0x000F}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
