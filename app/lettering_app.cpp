@@ -3,7 +3,7 @@
 #include "editor/lettering_dlg.h"
 
 BEGIN_MESSAGE_MAP(CLetteringApp, CWinApp)
-    ON_COMMAND(ID_HELP, OnHelp)
+ON_COMMAND(ID_HELP, OnHelp)
 END_MESSAGE_MAP()
 
 CLetteringApp::CLetteringApp() : CWinApp(nullptr) {

@@ -3,9 +3,9 @@
 // BM_EditorFullRepaint, which run without the objects at all.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_pages.h"
 #include "platform/accessibility/accessibility.h"
 #include "platform/accessibility/glib_wait.h"
-#include "bench/bench_pages.h"
 #include "tests/support/headless_app.h"
 
 // GLib's headers after the layer's: GLib defines TRUE and FALSE when they are not defined yet.
@@ -35,7 +35,8 @@ void StartupToFirstPaintExposed(benchmark::State& state, bool listening) {
         platform::accessibility::ExposeWithoutBus("komalore");
         std::vector<guint> listeners;
         if (listening) {
-            for (const char* event : {"Gtk:AtkObject:state-change", "Gtk:AtkObject:children-changed", "Atk:AtkWindow:create"}) {
+            for (const char* event :
+                 {"Gtk:AtkObject:state-change", "Gtk:AtkObject:children-changed", "Atk:AtkWindow:create"}) {
                 listeners.push_back(atk_add_global_event_listener(Heard, event));
             }
         }

@@ -60,7 +60,9 @@ inline platform::Pixel PageColour(PageKind kind, std::uint8_t index) {
     switch (kind) {
         case PageKind::Grey8: return platform::PixelFromRgb(index, index, index);
         case PageKind::Rgb24:
-        case PageKind::Rgb32: return platform::PixelFromRgb(index, static_cast<std::uint8_t>(255 - index), static_cast<std::uint8_t>(index * 3));
+        case PageKind::Rgb32:
+            return platform::PixelFromRgb(index, static_cast<std::uint8_t>(255 - index),
+                                          static_cast<std::uint8_t>(index * 3));
         case PageKind::Masks16: {
             const std::uint32_t v = Pixel565(index);
             return platform::PixelFromRgb(static_cast<int>(((v >> 11) * 255 + 15) / 31),
@@ -69,13 +71,16 @@ inline platform::Pixel PageColour(PageKind kind, std::uint8_t index) {
         }
         case PageKind::Rle4: index &= 15; [[fallthrough]];
         case PageKind::Palette8:
-        case PageKind::Rle8: return platform::PixelFromRgb(static_cast<std::uint8_t>(255 - index), static_cast<std::uint8_t>(index * 5), index);
+        case PageKind::Rle8:
+            return platform::PixelFromRgb(static_cast<std::uint8_t>(255 - index), static_cast<std::uint8_t>(index * 5),
+                                          index);
     }
     return 0;
 }
 
 inline void PutLe(std::string& bytes, std::size_t offset, std::uint32_t value, int width) {
-    for (int i = 0; i < width; ++i) bytes[offset + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < width; ++i)
+        bytes[offset + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 // A bottom-up RLE8 or RLE4 stream: each row is its blocks as runs, then end of line; end of
@@ -197,6 +202,8 @@ inline void WritePage(const komalore_test::TemporaryDrive& drive, const std::str
     }
 }
 
-inline platform::Pixel FramePixel(HWND frame, int x, int y) { return komalore_test::HeadlessApp::PixelAt(frame, x, y) & 0xFFFFFF; }
+inline platform::Pixel FramePixel(HWND frame, int x, int y) {
+    return komalore_test::HeadlessApp::PixelAt(frame, x, y) & 0xFFFFFF;
+}
 
 }  // namespace komalore_bench

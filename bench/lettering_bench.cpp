@@ -57,7 +57,8 @@ bool FrameHasInk(HWND frame) {
     for (LONG y = 2; y + 2 < r.bottom; ++y) {
         for (LONG x = 2; x + 2 < r.right; ++x) {
             const platform::Pixel p = komalore_bench::FramePixel(frame, x, y);
-            if (platform::PixelRed(p) < 128 && platform::PixelGreen(p) < 128 && platform::PixelBlue(p) < 128) return true;
+            if (platform::PixelRed(p) < 128 && platform::PixelGreen(p) < 128 && platform::PixelBlue(p) < 128)
+                return true;
         }
     }
     return false;
@@ -96,9 +97,9 @@ void BM_Lettering(benchmark::State& state, const LetteringCase& c) {
 
 const bool kRegistered = [] {
     for (const LetteringCase& c : kCases) {
-        benchmark::RegisterBenchmark((std::string("BM_Lettering/") + c.name).c_str(),
-                                     [&c](benchmark::State& state) { BM_Lettering(state, c); })
-            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("BM_Lettering/") + c.name).c_str(), [&c](benchmark::State& state) {
+            BM_Lettering(state, c);
+        })->Unit(benchmark::kMicrosecond);
     }
     return true;
 }();

@@ -26,14 +26,10 @@ using komalore_test::HeadlessApp;
 using komalore_test::TemporaryDrive;
 
 constexpr PageKindAndSize kPages[] = {
-    {"rgb24_480x640", PageKind::Rgb24, 480, 640},
-    {"pal8_480x640", PageKind::Palette8, 480, 640},
-    {"rle8_480x640", PageKind::Rle8, 480, 640},
-    {"rle4_480x640", PageKind::Rle4, 480, 640},
-    {"bf16_480x640", PageKind::Masks16, 480, 640},
-    {"rgb32_480x640", PageKind::Rgb32, 480, 640},
-    {"rgb24_2480x3508", PageKind::Rgb24, 2480, 3508},
-    {"grey8_7016x9921", PageKind::Grey8, 7016, 9921},
+    {"rgb24_480x640", PageKind::Rgb24, 480, 640},     {"pal8_480x640", PageKind::Palette8, 480, 640},
+    {"rle8_480x640", PageKind::Rle8, 480, 640},       {"rle4_480x640", PageKind::Rle4, 480, 640},
+    {"bf16_480x640", PageKind::Masks16, 480, 640},    {"rgb32_480x640", PageKind::Rgb32, 480, 640},
+    {"rgb24_2480x3508", PageKind::Rgb24, 2480, 3508}, {"grey8_7016x9921", PageKind::Grey8, 7016, 9921},
 };
 
 struct Zoom {
@@ -55,7 +51,8 @@ std::int64_t PageFileBytes(const PageKindAndSize& page) { return static_cast<std
 
 // Near the frame's corner every zoom shows the page's first block.
 bool FrameShowsThePage(HWND frame, const PageKindAndSize& page) {
-    return komalore_bench::FramePixel(frame, 10, 10) == komalore_bench::PageColour(page.kind, komalore_bench::BlockIndex(0, 0));
+    return komalore_bench::FramePixel(frame, 10, 10) ==
+        komalore_bench::PageColour(page.kind, komalore_bench::BlockIndex(0, 0));
 }
 
 void SetZoom(CLetteringDlg* editor, double factor) {
@@ -248,7 +245,8 @@ const bool kRegistered = [] {
                                      [&page](benchmark::State& state) { ReadFloor(state, page, true); })
             ->Unit(benchmark::kMicrosecond);
     }
-    benchmark::RegisterBenchmark("BM_PaintSparsePage/rgb24_480x640_in_3.9GB", BM_PaintSparsePage)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_PaintSparsePage/rgb24_480x640_in_3.9GB", BM_PaintSparsePage)
+        ->Unit(benchmark::kMicrosecond);
     return true;
 }();
 

@@ -28,7 +28,8 @@ void Save(HWND editor) { SendMessageA(editor, WM_COMMAND, static_cast<WPARAM>(MA
 
 // The drive with the page the save benchmarks capture.
 void WriteTheSavedPage(const TemporaryDrive& drive) {
-    komalore_bench::WritePage(drive, komalore_bench::BuildPage(PageKindAndSize{"rgb24_480x640", PageKind::Rgb24, 480, 640}));
+    komalore_bench::WritePage(drive,
+                              komalore_bench::BuildPage(PageKindAndSize{"rgb24_480x640", PageKind::Rgb24, 480, 640}));
 }
 
 // The bytes a save writes: a snapshot of the page, taken once.
@@ -100,8 +101,8 @@ void BM_Capture(benchmark::State& state) {
             HGDIOBJ old = SelectObject(memory, bitmap);
             BitBlt(memory, 0, 0, kSnapshotWidth, kSnapshotHeight, source, 0, 0, SRCCOPY);
             SelectObject(memory, old);
-            rows = GetDIBits(source, bitmap, 0, kSnapshotHeight, file.data() + 54, reinterpret_cast<BITMAPINFO*>(file.data() + 14),
-                             DIB_RGB_COLORS);
+            rows = GetDIBits(source, bitmap, 0, kSnapshotHeight, file.data() + 54,
+                             reinterpret_cast<BITMAPINFO*>(file.data() + 14), DIB_RGB_COLORS);
             freed = DeleteObject(bitmap) && freed;
             DeleteDC(memory);
             ReleaseDC(frame, source);
@@ -136,7 +137,7 @@ void BM_DurableWriteFloor(benchmark::State& state) {
         char procPath[64];
         std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
         bool ok = fd >= 0 && WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0 &&
-                  ::linkat(AT_FDCWD, procPath, folder, temporaryName, AT_SYMLINK_FOLLOW) == 0;
+            ::linkat(AT_FDCWD, procPath, folder, temporaryName, AT_SYMLINK_FOLLOW) == 0;
         if (fd >= 0) ok = ::close(fd) == 0 && ok;
         ok = ok && ::renameat(folder, temporaryName, folder, "img002.bmp") == 0 && ::fsync(folder) == 0;
         if (folder >= 0) ::close(folder);

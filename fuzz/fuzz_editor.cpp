@@ -55,15 +55,18 @@ void Command(HeadlessApp& app, int id) {
 
 std::uint32_t Le(const std::string& bytes, std::size_t offset, int width) {
     std::uint32_t v = 0;
-    for (int i = 0; i < width; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + static_cast<std::size_t>(i)])) << (8 * i);
+    for (int i = 0; i < width; ++i)
+        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + static_cast<std::size_t>(i)]))
+            << (8 * i);
     return v;
 }
 
 // A snapshot file as the writer must make it, whatever the page and the frame showed.
 void CheckSnapshot(const std::string& file) {
     if (file.size() != kSnapshotBytes) Finding("a snapshot that isn't 921654 bytes");
-    if (file.compare(0, 2, "BM") != 0 || Le(file, 2, 4) != kSnapshotBytes || Le(file, 10, 4) != 54 || Le(file, 14, 4) != 40 ||
-        Le(file, 18, 4) != 480 || Le(file, 22, 4) != 640 || Le(file, 26, 2) != 1 || Le(file, 28, 2) != 24 || Le(file, 30, 4) != 0) {
+    if (file.compare(0, 2, "BM") != 0 || Le(file, 2, 4) != kSnapshotBytes || Le(file, 10, 4) != 54 ||
+        Le(file, 14, 4) != 40 || Le(file, 18, 4) != 480 || Le(file, 22, 4) != 640 || Le(file, 26, 2) != 1 ||
+        Le(file, 28, 2) != 24 || Le(file, 30, 4) != 0) {
         Finding("a snapshot whose headers are wrong");
     }
 }
@@ -104,7 +107,8 @@ void CheckSavedTarget(const Run& run) {
     switch (run.saveTarget) {
         case Target::Normal: CheckSnapshot(komalore_fuzz::Drive().Read("img002.bmp")); break;
         case Target::ReadOnly:
-            if (komalore_fuzz::Drive().Read("img002.bmp") != run.refusedContent) Finding("a read-only target was replaced");
+            if (komalore_fuzz::Drive().Read("img002.bmp") != run.refusedContent)
+                Finding("a read-only target was replaced");
             break;
         case Target::Folder:
             if (!fs::is_directory(path)) Finding("a folder in the way was replaced");
@@ -218,7 +222,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every drawing object a session made went with it: one left behind per save or paint adds
     // up over a day's lettering.
     if (platform::gdi::LiveObjectCount() != drawingObjectsBefore) {
-        std::fprintf(stderr, "drawing objects: %zu before, %zu after\n", drawingObjectsBefore, platform::gdi::LiveObjectCount());
+        std::fprintf(stderr, "drawing objects: %zu before, %zu after\n", drawingObjectsBefore,
+                     platform::gdi::LiveObjectCount());
         Finding("a drawing object outlived the editor");
     }
 

@@ -27,7 +27,8 @@ std::vector<std::string> SplitTexts(std::string_view input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    komalore_fuzz::Drive().Write("img001.BMP", komalore_test::SolidBmp24(120, 90, platform::PixelFromRgb(250, 250, 240)));
+    komalore_fuzz::Drive().Write("img001.BMP",
+                                 komalore_test::SolidBmp24(120, 90, platform::PixelFromRgb(250, 250, 240)));
     return 0;
 }
 

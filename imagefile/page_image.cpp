@@ -38,7 +38,8 @@ bool PageImage::AppendFrom(CFile& file, std::uint64_t count) {
 std::optional<std::uint32_t> PageImage::ReadLe(std::size_t offset, int bytes) const {
     if (bytesRead_ < offset || bytesRead_ - offset < static_cast<std::size_t>(bytes)) return std::nullopt;
     std::uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint32_t>(data_[offset + static_cast<std::size_t>(i)]) << (8 * i);
+    for (int i = 0; i < bytes; ++i)
+        v |= static_cast<std::uint32_t>(data_[offset + static_cast<std::size_t>(i)]) << (8 * i);
     return v;
 }
 

@@ -24,7 +24,7 @@ constexpr std::size_t kStreamReadPart = 4096;
 
 std::uint32_t Le32(const BYTE* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 // Reads `count` more bytes onto the end of `bytes`; false when fewer arrived.
@@ -38,8 +38,8 @@ bool ReadOnto(CFile& file, std::vector<BYTE>& bytes, std::size_t count) {
 
 // The picture whose compressed stream doesn't state its length: the known part, then the stream
 // in parts until its own codes end it or the file does.
-std::unique_ptr<PageImage> ReadWithUnstatedStream(CFile& file, const PictureExtent& extent,
-                                                  std::span<const BYTE> head, std::uint64_t available) {
+std::unique_ptr<PageImage> ReadWithUnstatedStream(CFile& file, const PictureExtent& extent, std::span<const BYTE> head,
+                                                  std::uint64_t available) {
     if (extent.knownBytes > SIZE_MAX || extent.knownBytes > UINT_MAX) return nullptr;
     std::vector<BYTE> bytes(head.begin(), head.end());
     if (!ReadOnto(file, bytes, static_cast<std::size_t>(extent.knownBytes) - head.size())) return nullptr;
@@ -53,7 +53,8 @@ std::unique_ptr<PageImage> ReadWithUnstatedStream(CFile& file, const PictureExte
         }
         // A stream without its end runs to the end of the file, as far as it goes.
         if (bytes.size() >= available) break;
-        const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(kStreamReadPart, available - bytes.size()));
+        const std::size_t part =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kStreamReadPart, available - bytes.size()));
         if (!ReadOnto(file, bytes, part)) return nullptr;
     }
     auto page = std::make_unique<PageImage>(bytes.size());

@@ -77,8 +77,7 @@ std::optional<HeaderFields> ReadInfoHeader(std::span<const BYTE> header) {
             // Compressed rows are stored bottom-up only.
             if (height < 0) return std::nullopt;
             break;
-        default:
-            return std::nullopt;
+        default: return std::nullopt;
     }
     std::uint64_t entries = 0;
     if (fields.bitCount <= 8) {

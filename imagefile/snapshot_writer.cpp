@@ -27,8 +27,8 @@ void ReportSaveFailure(LPCSTR pszPath, DWORD error) {
     }
     if (length > 0 && length < fullPath.size()) detail.assign(fullPath.data(), length);
     char reason[512];
-    const DWORD reasonLength = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                                              reason, sizeof reason, nullptr);
+    const DWORD reasonLength = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                              error, 0, reason, sizeof reason, nullptr);
     if (reasonLength > 0) detail += (detail.empty() ? "" : ": ") + std::string(reason, reasonLength);
     if (!detail.empty()) message += "\r\n" + detail;
     AfxMessageBox(message.c_str(), MB_OK | MB_ICONEXCLAMATION);
@@ -85,8 +85,8 @@ void CLetteringDlg::SaveFrameSnapshot(CDC* pSourceDC, LPCSTR pszPath, int nWidth
     HGDIOBJ hOldBitmap = SelectObject(hMemoryDC, hBitmap);
     BitBlt(hMemoryDC, 0, 0, nWidth, nHeight, hSourceDC, 0, 0, SRCCOPY);
     SelectObject(hMemoryDC, hOldBitmap);
-    GetDIBits(hSourceDC, hBitmap, 0, static_cast<UINT>(nHeight), buffer + 54, reinterpret_cast<BITMAPINFO*>(buffer + 14),
-              DIB_RGB_COLORS);
+    GetDIBits(hSourceDC, hBitmap, 0, static_cast<UINT>(nHeight), buffer + 54,
+              reinterpret_cast<BITMAPINFO*>(buffer + 14), DIB_RGB_COLORS);
     DeleteObject(hBitmap);
     DeleteDC(hMemoryDC);
 

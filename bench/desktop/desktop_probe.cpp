@@ -55,8 +55,8 @@ struct Options {
     std::string floorProgram;  // a bare SDL window, measured as the program is (optional)
     std::string drive;
     std::string work;
-    int starts = 20;            // program starts, each giving a first paint and an idle RSS
-    int typingRuns = 5;         // of those, the runs that also type
+    int starts = 20;  // program starts, each giving a first paint and an idle RSS
+    int typingRuns = 5;  // of those, the runs that also type
     int keystrokesPerRun = 40;  // single keystrokes per typing run, half characters, half erasing
     int typedCharacters = 1000;
     int floorStarts = 20;
@@ -71,9 +71,9 @@ struct Options {
 struct StartSamples {
     std::vector<double> firstPaintMs;
     std::vector<double> firstPaintServerMs;  // by the damage event's own time
-    std::vector<double> firstPaintRunMs;     // the program on a processor until then
-    std::vector<double> firstPaintWaitMs;    // the program ready but waiting for a processor
-    std::vector<double> idleRssMB;           // millions of bytes
+    std::vector<double> firstPaintRunMs;  // the program on a processor until then
+    std::vector<double> firstPaintWaitMs;  // the program ready but waiting for a processor
+    std::vector<double> idleRssMB;  // millions of bytes
 };
 
 struct Samples {
@@ -95,7 +95,8 @@ double MillisecondsBetween(Clock::time_point from, Clock::time_point to) {
 double ServerMillisecondsSince(Clock::time_point from, const Damage& damage) {
     const double fromMs = std::chrono::duration<double, std::milli>(from.time_since_epoch()).count();
     const auto whole = static_cast<std::uint64_t>(fromMs);
-    const auto elapsed = static_cast<std::int32_t>(static_cast<std::uint32_t>(damage.serverMs) - static_cast<std::uint32_t>(whole));
+    const auto elapsed =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(damage.serverMs) - static_cast<std::uint32_t>(whole));
     return static_cast<double>(elapsed) - (fromMs - static_cast<double>(whole));
 }
 
@@ -207,7 +208,8 @@ private:
                     starts.firstPaintWaitMs.push_back(static_cast<double>(scheduled->waitNs) / 1e6);
                 }
                 starts.firstPaintMs.push_back(MillisecondsBetween(start, damage->arrived));
-                if (x_.ServerClockIsMonotonic()) starts.firstPaintServerMs.push_back(ServerMillisecondsSince(start, *damage));
+                if (x_.ServerClockIsMonotonic())
+                    starts.firstPaintServerMs.push_back(ServerMillisecondsSince(start, *damage));
                 return true;
             }
         }
@@ -217,8 +219,7 @@ private:
     // Drawing the idle program does is let through for a while; then its memory is read.
     bool Settle(ProgramRun& run, StartSamples& starts) {
         const auto until = Clock::now() + milliseconds(options_.settleMs);
-        while (x_.NextDamage(until)) {
-        }
+        while (x_.NextDamage(until)) {}
         const auto kib = run.ResidentKiB();
         if (!kib) return Fail("cannot read the program's resident memory");
         starts.idleRssMB.push_back(static_cast<double>(*kib) * 1024.0 / 1e6);
@@ -266,8 +267,7 @@ private:
             if (adding) typed += U'a';
             else typed.pop_back();
             const auto until = Clock::now() + milliseconds(options_.keyPauseMs);
-            while (x_.NextDamage(until)) {
-            }
+            while (x_.NextDamage(until)) {}
         }
         return true;
     }
@@ -279,16 +279,19 @@ private:
         const KeyCode newLine = x_.KeyOfSymbol(XK_Return);
         Clock::time_point first{};
         for (int i = 0; i < options_.typedCharacters; ++i) {
-            const char32_t c = i % 10 == 9 ? kNewLine : kTypingPattern[static_cast<std::size_t>(i) % kTypingPattern.size()];
+            const char32_t c =
+                i % 10 == 9 ? kNewLine : kTypingPattern[static_cast<std::size_t>(i) % kTypingPattern.size()];
             const KeyCode key = c == kNewLine ? newLine : x_.KeyOf(c);
             const Clock::time_point sent = Clock::now();
             if (i == 0) first = sent;
             const unsigned long serial = x_.Tap(key);
             Note("typed", sent, serial);
             const auto repaint = RepaintAfter(serial);
-            if (!repaint) return Fail("no repaint of the text box within 10 s of typed character " + std::to_string(i + 1));
+            if (!repaint)
+                return Fail("no repaint of the text box within 10 s of typed character " + std::to_string(i + 1));
             typed += c;
-            if (i + 1 == options_.typedCharacters) samples_.typingMs.push_back(MillisecondsBetween(first, repaint->arrived));
+            if (i + 1 == options_.typedCharacters)
+                samples_.typingMs.push_back(MillisecondsBetween(first, repaint->arrived));
         }
         return true;
     }
@@ -305,13 +308,14 @@ private:
         const auto after = run.CpuTicks();
         const auto scheduledAfter = run.Scheduled();
         const Clock::time_point end = Clock::now();
-        if (!before || !after || !scheduledBefore || !scheduledAfter) return Fail("cannot read the program's processor time");
+        if (!before || !after || !scheduledBefore || !scheduledAfter)
+            return Fail("cannot read the program's processor time");
         // A caret that stopped blinking would make an idle figure of a program that isn't doing
         // the work measured: half the 530 ms periods is the least that counts.
         const int expected = static_cast<int>(options_.blinkSeconds * 1000 / 530);
         if (blinks < expected / 2) {
-            return Fail("the caret blinked " + std::to_string(blinks) + " times in " + std::to_string(options_.blinkSeconds) +
-                        " s, expected about " + std::to_string(expected));
+            return Fail("the caret blinked " + std::to_string(blinks) + " times in " +
+                        std::to_string(options_.blinkSeconds) + " s, expected about " + std::to_string(expected));
         }
         const double seconds = std::chrono::duration<double>(end - start).count();
         const double cpuSeconds = static_cast<double>(*after - *before) / static_cast<double>(sysconf(_SC_CLK_TCK));
@@ -329,7 +333,8 @@ private:
         const auto status = run.WaitExit(std::chrono::seconds(10));
         if (!status) return Fail("the program did not end within 10 s of Esc");
         if (*status != 0) return Fail("the program ended with status " + std::to_string(*status));
-        if (!x_.WaitWindowsGone(Clock::now() + std::chrono::seconds(5))) return Fail("the program's windows outlived it");
+        if (!x_.WaitWindowsGone(Clock::now() + std::chrono::seconds(5)))
+            return Fail("the program's windows outlived it");
         x_.DiscardDamage();
         return true;
     }
@@ -365,9 +370,12 @@ void PrintRow(const char* figure, const std::vector<double>& samples, const char
         std::printf("| %s | — | | | 0 | %s | not measured |\n", figure, aimText);
         return;
     }
-    std::printf("| %s | %.*f %s | %.*f – %.*f | %.*f – %.*f | %zu | %s | %s |\n", figure, decimals, s.median, unit, decimals,
-                s.lowerQuartile, decimals, s.upperQuartile, decimals, s.minimum, decimals, s.maximum, s.count, aimText,
-                !aim ? "" : s.median <= *aim ? "met" : "missed");
+    std::printf("| %s | %.*f %s | %.*f – %.*f | %.*f – %.*f | %zu | %s | %s |\n", figure, decimals, s.median, unit,
+                decimals, s.lowerQuartile, decimals, s.upperQuartile, decimals, s.minimum, decimals, s.maximum, s.count,
+                aimText,
+                !aim                   ? ""
+                    : s.median <= *aim ? "met"
+                                       : "missed");
 }
 
 void PrintTable(const Samples& samples, const Options& options) {
@@ -394,20 +402,26 @@ void PrintTable(const Samples& samples, const Options& options) {
     }
     std::string blinks;
     for (int b : samples.blinksPerRun) blinks += (blinks.empty() ? "" : ", ") + std::to_string(b);
-    std::printf("\nCaret blinks seen per blink run: %s. Processor time from /proc (utime + stime, %ld ticks a second).\n",
-                blinks.empty() ? "none" : blinks.c_str(), sysconf(_SC_CLK_TCK));
+    std::printf(
+        "\nCaret blinks seen per blink run: %s. Processor time from /proc (utime + stime, %ld ticks a second).\n",
+        blinks.empty() ? "none" : blinks.c_str(), sysconf(_SC_CLK_TCK));
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
     const std::pair<const char*, int*> counts[] = {
-        {"--starts", &options.starts},           {"--typing-runs", &options.typingRuns},
-        {"--keystrokes", &options.keystrokesPerRun}, {"--typed", &options.typedCharacters},
-        {"--blink-runs", &options.blinkRuns},    {"--blink-seconds", &options.blinkSeconds},
-        {"--settle-ms", &options.settleMs},      {"--floor-starts", &options.floorStarts},
+        {"--starts", &options.starts},
+        {"--typing-runs", &options.typingRuns},
+        {"--keystrokes", &options.keystrokesPerRun},
+        {"--typed", &options.typedCharacters},
+        {"--blink-runs", &options.blinkRuns},
+        {"--blink-seconds", &options.blinkSeconds},
+        {"--settle-ms", &options.settleMs},
+        {"--floor-starts", &options.floorStarts},
     };
-    const std::pair<const char*, std::string*> paths[] = {
-        {"--program", &options.program}, {"--floor", &options.floorProgram}, {"--drive", &options.drive},
-        {"--work", &options.work}};
+    const std::pair<const char*, std::string*> paths[] = {{"--program", &options.program},
+                                                          {"--floor", &options.floorProgram},
+                                                          {"--drive", &options.drive},
+                                                          {"--work", &options.work}};
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (const auto trace = std::find(arguments.begin(), arguments.end(), "--trace"); trace != arguments.end()) {
         options.trace = true;
@@ -431,8 +445,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         if (!known) return false;
     }
     return arguments.size() % 2 == 0 && !options.program.empty() && !options.drive.empty() && !options.work.empty() &&
-           options.typingRuns <= options.starts && options.keystrokesPerRun % 2 == 0 &&
-           (options.blinkRuns == 0 || options.blinkSeconds > 0);
+        options.typingRuns <= options.starts && options.keystrokesPerRun % 2 == 0 &&
+        (options.blinkRuns == 0 || options.blinkSeconds > 0);
 }
 
 }  // namespace

@@ -18,8 +18,7 @@ public:
     // Starts `program` with the probe's environment plus `extra` ("NAME=value" each).
     static std::optional<ProgramRun> Start(const std::string& program, const std::vector<std::string>& extra,
                                            std::string& error);
-    ProgramRun(ProgramRun&& other) noexcept
-        : pid_(std::exchange(other.pid_, -1)), exitStatus_(other.exitStatus_) {}
+    ProgramRun(ProgramRun&& other) noexcept : pid_(std::exchange(other.pid_, -1)), exitStatus_(other.exitStatus_) {}
     ProgramRun& operator=(ProgramRun&&) = delete;
     ProgramRun(const ProgramRun&) = delete;
     // A run still going when its owner gives up on it is killed and reaped.

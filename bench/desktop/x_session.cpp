@@ -2,8 +2,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -74,7 +74,8 @@ bool XSession::CheckServerClock() {
             reinterpret_cast<XPointer>(const_cast<Atom*>(&probe)));
         const auto after = Clock::now();
         const auto ms = [](Clock::time_point t) {
-            return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count());
+            return static_cast<std::uint32_t>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count());
         };
         const std::uint32_t server = static_cast<std::uint32_t>(event.xproperty.time);
         agrees = server - ms(before) <= ms(after) - ms(before);  // wrapping arithmetic
@@ -174,7 +175,8 @@ std::optional<Damage> XSession::NextDamage(Clock::time_point deadline) {
                 if (trace_) {
                     std::fprintf(stderr, "damage at %.3f ms: serial %lu, server time %lu, %dx%d+%d+%d\n",
                                  std::chrono::duration<double, std::milli>(seen.arrived.time_since_epoch()).count(),
-                                 seen.serial, damage.timestamp, seen.area.width, seen.area.height, seen.area.x, seen.area.y);
+                                 seen.serial, damage.timestamp, seen.area.width, seen.area.height, seen.area.x,
+                                 seen.area.y);
                 }
                 return seen;
             }

@@ -22,11 +22,11 @@ void Stop();
 void ExposeWithoutBus(const std::string& applicationName);
 
 enum class BusState {
-    Off,         // not started, or stopped
-    Looking,     // asking the session bus where the accessibility bus is
-    Connected,   // the bridge is up
-    Unavailable, // no session bus, no accessibility bus, or the bridge could not start
-    NoBus,       // objects without a bus (ExposeWithoutBus)
+    Off,  // not started, or stopped
+    Looking,  // asking the session bus where the accessibility bus is
+    Connected,  // the bridge is up
+    Unavailable,  // no session bus, no accessibility bus, or the bridge could not start
+    NoBus,  // objects without a bus (ExposeWithoutBus)
 };
 BusState CurrentBusState();
 

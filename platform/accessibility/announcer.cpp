@@ -19,7 +19,8 @@ AtkObject* Existing(HWND hwnd) { return ExistingObjectFor(Node::Window(hwnd)); }
 
 void ChildrenChanged(AtkObject* parent, bool added, int index, AtkObject* child) {
     if (!parent || !child || index < 0) return;
-    g_signal_emit_by_name(parent, added ? "children-changed::add" : "children-changed::remove", static_cast<guint>(index), child);
+    g_signal_emit_by_name(parent, added ? "children-changed::add" : "children-changed::remove",
+                          static_cast<guint>(index), child);
 }
 
 // The focus as the toolkit tells it: the object's state, and the focus trackers that readers
@@ -49,7 +50,8 @@ int FormerIndexAmongShown(HWND hwnd) {
 
 void EmitTextChange(AtkObject* object, bool inserted, bool bySystem, std::size_t at, std::u32string_view text) {
     if (text.empty()) return;
-    const char* signal = inserted ? (bySystem ? "text-insert::system" : "text-insert") : (bySystem ? "text-remove::system" : "text-remove");
+    const char* signal = inserted ? (bySystem ? "text-insert::system" : "text-insert")
+                                  : (bySystem ? "text-remove::system" : "text-remove");
     const std::string utf8 = EncodeUtf8(text);
     g_signal_emit_by_name(object, signal, static_cast<gint>(at), static_cast<gint>(text.size()), utf8.c_str());
 }
@@ -99,7 +101,8 @@ void Announcer::VisibilityChanged(HWND hwnd, bool visible) {
             g_signal_emit_by_name(object, "activate");
             atk_object_notify_state_change(object, ATK_STATE_ACTIVE, TRUE);
         }
-        if (HWND focus = GetFocus(); focus && win::TopLevelOf(focus) == w) AnnounceFocus(ObjectFor(Node::Window(focus)));
+        if (HWND focus = GetFocus(); focus && win::TopLevelOf(focus) == w)
+            AnnounceFocus(ObjectFor(Node::Window(focus)));
         return;
     }
     AtkObject* object = Existing(hwnd);
@@ -174,7 +177,8 @@ void Announcer::ContentChanged(HWND hwnd, bool bySystem) {
     memory->text = now;
     if (!AnyoneListens()) return;  // the memory stays right for the readers to come
     EmitTextChange(object, false, bySystem, prefix, removed);
-    EmitTextChange(object, true, bySystem, prefix, std::u32string_view(now).substr(prefix, now.size() - prefix - suffix));
+    EmitTextChange(object, true, bySystem, prefix,
+                   std::u32string_view(now).substr(prefix, now.size() - prefix - suffix));
 }
 
 void Announcer::CaretMoved(HWND hwnd) {

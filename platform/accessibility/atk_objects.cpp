@@ -443,7 +443,8 @@ std::optional<RECT> CharacterRect(AtkText* text, std::size_t offset, AtkCoordTyp
 }
 
 void GetCharacterExtents(AtkText* text, gint offset, gint* x, gint* y, gint* width, gint* height, AtkCoordType coords) {
-    StoreRect(offset >= 0 ? CharacterRect(text, static_cast<std::size_t>(offset), coords) : std::nullopt, x, y, width, height);
+    StoreRect(offset >= 0 ? CharacterRect(text, static_cast<std::size_t>(offset), coords) : std::nullopt, x, y, width,
+              height);
 }
 
 void GetRangeExtents(AtkText* text, gint start, gint end, AtkCoordType coords, AtkTextRectangle* rect) {
@@ -474,7 +475,8 @@ gint GetOffsetAtPoint(AtkText* text, gint x, gint y, AtkCoordType coords) {
     POINT client = *screen;
     RECT bounds;
     if (!ScreenToClient(node.window, &client) || !GetClientRect(node.window, &bounds)) return -1;
-    if (client.x < bounds.left || client.y < bounds.top || client.x >= bounds.right || client.y >= bounds.bottom) return -1;
+    if (client.x < bounds.left || client.y < bounds.top || client.x >= bounds.right || client.y >= bounds.bottom)
+        return -1;
     return static_cast<gint>(box->PositionAt(client.x, client.y));
 }
 
@@ -678,7 +680,8 @@ GType TypeFor(const Node& node) {
         case Role::PushButton:
         case Role::MenuItem: return komalore_action_accessible_get_type();
         case Role::Text:
-            return (StatesOf(node) & kEditable) ? komalore_editable_accessible_get_type() : komalore_text_accessible_get_type();
+            return (StatesOf(node) & kEditable) ? komalore_editable_accessible_get_type()
+                                                : komalore_text_accessible_get_type();
         case Role::Image:
         case Role::Icon: return komalore_image_accessible_get_type();
         default: return komalore_plain_accessible_get_type();
@@ -687,7 +690,8 @@ GType TypeFor(const Node& node) {
 
 void Remember(AtkObject* object) {
     ObjectState& s = StateOf(object);
-    if (controls::TextAccess* box = s.node.kind == Node::Kind::Window ? controls::FindTextAccess(s.node.window) : nullptr) {
+    if (controls::TextAccess* box =
+            s.node.kind == Node::Kind::Window ? controls::FindTextAccess(s.node.window) : nullptr) {
         const auto [start, end] = box->SelectionRange();
         s.text = TextMemory{box->Content(), box->CaretPosition(), start, end};
     }
@@ -719,9 +723,10 @@ AtkRole AtkRoleOf(Role role) {
 }
 
 void RegisterObjectTypes() {
-    for (GType type : {komalore_accessible_get_type(), komalore_window_accessible_get_type(), komalore_action_accessible_get_type(),
-                       komalore_text_accessible_get_type(), komalore_editable_accessible_get_type(),
-                       komalore_image_accessible_get_type(), komalore_plain_accessible_get_type()}) {
+    for (GType type :
+         {komalore_accessible_get_type(), komalore_window_accessible_get_type(), komalore_action_accessible_get_type(),
+          komalore_text_accessible_get_type(), komalore_editable_accessible_get_type(),
+          komalore_image_accessible_get_type(), komalore_plain_accessible_get_type()}) {
         g_type_class_unref(g_type_class_ref(type));
     }
 }

@@ -40,7 +40,7 @@ void Finish(std::optional<std::string> address, const std::string& why) {
 // with the reason. Either way the error is cleared and the step goes no further.
 bool Proceeds(gpointer generation, GError*& error, bool succeeded, const char* step) {
     const bool stale = (error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) ||
-                       GPOINTER_TO_UINT(generation) != Current().generation;
+        GPOINTER_TO_UINT(generation) != Current().generation;
     if (!stale && !succeeded) Finish(std::nullopt, std::string(step) + ": " + (error ? error->message : "no answer"));
     g_clear_error(&error);
     return !stale && succeeded;
@@ -82,7 +82,7 @@ std::optional<std::string> SessionBusAddress() {
     // A desktop session started by the service manager has its bus at a fixed place.
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
         const std::string path = std::string(runtime) + "/bus";
-        struct stat st{};
+        struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return "unix:path=" + path;
     }
     return std::nullopt;

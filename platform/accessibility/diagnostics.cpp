@@ -30,8 +30,10 @@ GLogWriterOutput OnStructuredMessage(GLogLevelFlags level, const GLogField* fiel
     const char* domain = nullptr;
     const char* message = nullptr;
     for (gsize i = 0; i < count; ++i) {
-        if (g_strcmp0(fields[i].key, "GLIB_DOMAIN") == 0 && fields[i].length < 0) domain = static_cast<const char*>(fields[i].value);
-        if (g_strcmp0(fields[i].key, "MESSAGE") == 0 && fields[i].length < 0) message = static_cast<const char*>(fields[i].value);
+        if (g_strcmp0(fields[i].key, "GLIB_DOMAIN") == 0 && fields[i].length < 0)
+            domain = static_cast<const char*>(fields[i].value);
+        if (g_strcmp0(fields[i].key, "MESSAGE") == 0 && fields[i].length < 0)
+            message = static_cast<const char*>(fields[i].value);
     }
     OnMessage(domain, level, message, nullptr);
     return G_LOG_WRITER_HANDLED;

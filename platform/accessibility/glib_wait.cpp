@@ -34,7 +34,8 @@ bool GlibWaitSource::Dispatch(std::span<const pollfd> fds) {
     for (std::size_t i = 0; i < pass.polled.size() && i < fds.size(); ++i) {
         pass.polled[i].revents = static_cast<gushort>(fds[i].revents);
     }
-    const bool ready = g_main_context_check(context, pass.priority, pass.polled.data(), static_cast<gint>(pass.polled.size())) != FALSE;
+    const bool ready = g_main_context_check(context, pass.priority, pass.polled.data(),
+                                            static_cast<gint>(pass.polled.size())) != FALSE;
     if (ready) g_main_context_dispatch(context);
     g_main_context_release(context);
     return ready;

@@ -21,7 +21,9 @@ constexpr DWORD kStaticBitmap = 0xE;
 constexpr DWORD kStaticEnhancedMetafile = 0xF;
 constexpr DWORD kEditReadOnly = 0x0800;
 
-win::Window* WindowOf(const Node& node) { return node.kind == Node::Kind::Application ? nullptr : win::Find(node.window); }
+win::Window* WindowOf(const Node& node) {
+    return node.kind == Node::Kind::Application ? nullptr : win::Find(node.window);
+}
 
 bool IsTextStatic(DWORD style) {
     switch (style & SS_TYPEMASK) {
@@ -136,7 +138,8 @@ Role RoleOf(const Node& node) {
         case Node::Kind::Picture: return Role::Image;
         case Node::Kind::MenuItem: {
             const auto menu = MenuOf(node);
-            return menu && menu->items[static_cast<std::size_t>(node.item)].separator ? Role::Separator : Role::MenuItem;
+            return menu && menu->items[static_cast<std::size_t>(node.item)].separator ? Role::Separator
+                                                                                      : Role::MenuItem;
         }
         case Node::Kind::Window: break;
     }
@@ -147,7 +150,8 @@ Role RoleOf(const Node& node) {
 std::string NameOf(const Node& node) {
     if (node.kind == Node::Kind::MenuItem) {
         const auto menu = MenuOf(node);
-        return menu ? EncodeUtf8(WithoutMnemonicMarkers(menu->items[static_cast<std::size_t>(node.item)].text)) : std::string();
+        return menu ? EncodeUtf8(WithoutMnemonicMarkers(menu->items[static_cast<std::size_t>(node.item)].text))
+                    : std::string();
     }
     const win::Window* w = node.kind == Node::Kind::Window ? WindowOf(node) : nullptr;
     if (!w) return {};
@@ -223,7 +227,8 @@ std::vector<Node> ChildrenOf(const Node& node) {
     const win::Window* w = WindowOf(node);
     if (!w) return children;
     if (const auto menu = win::ViewPopupMenu(w->handle)) {
-        for (std::size_t i = 0; i < menu->items.size(); ++i) children.push_back(Node::MenuItem(w->handle, static_cast<int>(i)));
+        for (std::size_t i = 0; i < menu->items.size(); ++i)
+            children.push_back(Node::MenuItem(w->handle, static_cast<int>(i)));
         return children;
     }
     for (HWND child : w->children) children.push_back(Node::Window(child));
@@ -250,7 +255,8 @@ std::optional<Node> LabelOf(const Node& control) {
     if (!w || control.kind != Node::Kind::Window || w->IsTopLevel()) return std::nullopt;
     // Buttons and statics carry their own text; the rule names the controls that don't.
     const Role role = RoleOfWindow(*w);
-    if (role == Role::PushButton || role == Role::Label || role == Role::Icon || role == Role::Panel) return std::nullopt;
+    if (role == Role::PushButton || role == Role::Label || role == Role::Icon || role == Role::Panel)
+        return std::nullopt;
     const win::Window* parent = win::Find(w->parent);
     if (!parent) return std::nullopt;
     const auto it = std::find(parent->children.begin(), parent->children.end(), w->handle);
@@ -311,7 +317,8 @@ bool Click(const Node& node) {
     if (node.kind == Node::Kind::MenuItem) return win::ChoosePopupMenuItem(node.window, node.item);
     if (node.kind != Node::Kind::Window || RoleOf(node) != Role::PushButton) return false;
     // What the mouse can't reach, the action doesn't press either.
-    if (!IsWindowVisible(node.window) || !IsWindowEnabled(node.window) || !TopLevelTakesInput(node.window)) return false;
+    if (!IsWindowVisible(node.window) || !IsWindowEnabled(node.window) || !TopLevelTakesInput(node.window))
+        return false;
     return PostMessageA(node.window, BM_CLICK, 0, 0) != FALSE;
 }
 
@@ -334,7 +341,8 @@ std::string KeyBindingOf(const Node& node) {
 bool Focus(const Node& node) {
     if (node.kind != Node::Kind::Window) return false;
     const win::Window* w = WindowOf(node);
-    if (!w || !IsWindowVisible(w->handle) || !IsWindowEnabled(w->handle) || !TopLevelTakesInput(w->handle)) return false;
+    if (!w || !IsWindowVisible(w->handle) || !IsWindowEnabled(w->handle) || !TopLevelTakesInput(w->handle))
+        return false;
     if (w->IsTopLevel()) {
         if (w->exStyle & WS_EX_NOACTIVATE) return false;
         SetActiveWindow(w->handle);

@@ -19,7 +19,7 @@ struct Node {
     enum class Kind : std::uint8_t { Application, Window, MenuItem, Picture };
     Kind kind = Kind::Application;
     HWND window = nullptr;  // the window itself, the running menu's or the picture's
-    int item = 0;           // a menu item's index in its menu
+    int item = 0;  // a menu item's index in its menu
 
     static Node Application() { return Node{}; }
     static Node Window(HWND hwnd) { return Node{Kind::Window, hwnd, 0}; }
@@ -31,21 +31,22 @@ struct Node {
 
 struct NodeHash {
     std::size_t operator()(const Node& n) const {
-        return std::hash<const void*>()(n.window) * 31 + static_cast<std::size_t>(n.kind) * 7 + static_cast<std::size_t>(n.item);
+        return std::hash<const void*>()(n.window) * 31 + static_cast<std::size_t>(n.kind) * 7 +
+            static_cast<std::size_t>(n.item);
     }
 };
 
 enum class Role {
     Application,
-    Frame,   // the program's main window
+    Frame,  // the program's main window
     Dialog,  // any other dialog
-    Alert,   // a message box
-    Menu,    // a running popup menu
+    Alert,  // a message box
+    Menu,  // a running popup menu
     MenuItem,
     Separator,
     PushButton,
     Label,
-    Text,   // an edit box
+    Text,  // an edit box
     Panel,  // a frame drawn around an area
     Image,  // the picture drawn into a window
     Icon,

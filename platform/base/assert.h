@@ -9,5 +9,6 @@ namespace platform::detail {
 
 }  // namespace platform::detail
 
-#define KOMALORE_ASSERT(expression) \
-    (static_cast<bool>(expression) ? static_cast<void>(0) : ::platform::detail::InvariantBroken(#expression, __FILE__, __LINE__))
+#define KOMALORE_ASSERT(expression)                       \
+    (static_cast<bool>(expression) ? static_cast<void>(0) \
+                                   : ::platform::detail::InvariantBroken(#expression, __FILE__, __LINE__))

@@ -67,8 +67,8 @@ bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0
 void AppendUtf32Le(const std::vector<char>& bytes, std::u32string& out) {
     for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
         char32_t c = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                     (static_cast<unsigned char>(bytes[i + 2]) << 16) |
-                     (static_cast<char32_t>(static_cast<unsigned char>(bytes[i + 3])) << 24);
+            (static_cast<unsigned char>(bytes[i + 2]) << 16) |
+            (static_cast<char32_t>(static_cast<unsigned char>(bytes[i + 3])) << 24);
         out.push_back(c);
     }
 }
@@ -102,7 +102,7 @@ std::u32string DecodeCp932(std::string_view bytes) {
         if (pos < end) {
             // An undefined byte or pair: skip it as the code page would (a lead byte with a trail).
             bool pair = IsLeadByte(static_cast<unsigned char>(bytes[pos])) && pos + 1 < bytes.size() &&
-                        static_cast<unsigned char>(bytes[pos + 1]) >= 0x40;
+                static_cast<unsigned char>(bytes[pos + 1]) >= 0x40;
             out.push_back(kCp932DefaultChar);
             pos += pair ? 2 : 1;
         }

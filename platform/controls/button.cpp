@@ -15,8 +15,7 @@ class ButtonClass : public win::WindowClass {
 public:
     LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override {
         switch (message) {
-            case WM_GETDLGCODE:
-                return DLGC_BUTTON | (IsDefault(hwnd) ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+            case WM_GETDLGCODE: return DLGC_BUTTON | (IsDefault(hwnd) ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
             case WM_LBUTTONDOWN:
             case WM_LBUTTONDBLCLK:
                 SetFocus(hwnd);
@@ -60,9 +59,7 @@ public:
                 if (!tracking_) SetPressed(hwnd, false);
                 InvalidateRect(hwnd, nullptr, FALSE);
                 return 0;
-            case WM_SETFOCUS:
-                InvalidateRect(hwnd, nullptr, FALSE);
-                return 0;
+            case WM_SETFOCUS: InvalidateRect(hwnd, nullptr, FALSE); return 0;
             case BM_CLICK: Click(hwnd); return 0;
             case BM_GETSTATE: return pressed_ ? 0x0004 : 0;
             case BM_SETSTATE: SetPressed(hwnd, wParam != 0); return 0;

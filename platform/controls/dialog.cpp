@@ -268,7 +268,8 @@ BOOL IsDialogMessageA(HWND dialog, MSG* msg) {
                     MessageBeep(MB_OK);
                     return TRUE;
                 }
-                SendMessageA(dialog, WM_COMMAND, MAKELONG(static_cast<WORD>(id), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+                SendMessageA(dialog, WM_COMMAND, MAKELONG(static_cast<WORD>(id), BN_CLICKED),
+                             reinterpret_cast<LPARAM>(button));
                 return TRUE;
             }
             case VK_ESCAPE: {

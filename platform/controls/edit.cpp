@@ -102,7 +102,8 @@ public:
             case WM_GETTEXT: {
                 char* buffer = reinterpret_cast<char*>(lParam);
                 if (!buffer || wParam == 0) return 0;
-                return win::CopyTextOut(EncodeCp932(model_.Text()), buffer, static_cast<int>(std::min<WPARAM>(wParam, INT_MAX)));
+                return win::CopyTextOut(EncodeCp932(model_.Text()), buffer,
+                                        static_cast<int>(std::min<WPARAM>(wParam, INT_MAX)));
             }
             case WM_GETTEXTLENGTH: return static_cast<LRESULT>(edit::ByteOffsetOf(model_.Text(), model_.Text().size()));
             case WM_SETFONT:
@@ -117,7 +118,8 @@ public:
                 const std::size_t eb = sb + edit::ByteOffsetOf(std::u32string_view(model_.Text()).substr(s), e - s);
                 if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(sb);
                 if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(eb);
-                return MAKELONG(static_cast<WORD>(std::min<std::size_t>(sb, 0xFFFF)), static_cast<WORD>(std::min<std::size_t>(eb, 0xFFFF)));
+                return MAKELONG(static_cast<WORD>(std::min<std::size_t>(sb, 0xFFFF)),
+                                static_cast<WORD>(std::min<std::size_t>(eb, 0xFFFF)));
             }
             case EM_SETSEL: {
                 const long start = static_cast<long>(static_cast<int>(wParam));
@@ -125,8 +127,11 @@ public:
                 if (start < 0) {
                     model_.SetSelection(model_.Caret(), model_.Caret());
                 } else {
-                    const std::size_t anchor = edit::PositionOfByteOffset(model_.Text(), static_cast<std::size_t>(start));
-                    const std::size_t caret = end < 0 ? model_.Text().size() : edit::PositionOfByteOffset(model_.Text(), static_cast<std::size_t>(end));
+                    const std::size_t anchor =
+                        edit::PositionOfByteOffset(model_.Text(), static_cast<std::size_t>(start));
+                    const std::size_t caret = end < 0
+                        ? model_.Text().size()
+                        : edit::PositionOfByteOffset(model_.Text(), static_cast<std::size_t>(end));
                     model_.SetSelection(anchor, caret);
                 }
                 SelectionMoved();
@@ -155,18 +160,23 @@ public:
             }
             case edit::EM_LINEFROMCHAR: {
                 const int asked = static_cast<int>(wParam);
-                const std::size_t p = asked < 0 ? model_.Caret() : edit::PositionOfByteOffset(model_.Text(), static_cast<std::size_t>(asked));
+                const std::size_t p = asked < 0
+                    ? model_.Caret()
+                    : edit::PositionOfByteOffset(model_.Text(), static_cast<std::size_t>(asked));
                 return static_cast<LRESULT>(model_.LineOf(p));
             }
             case edit::EM_LINELENGTH: {
                 const int asked = static_cast<int>(wParam);
-                const std::size_t p = asked < 0 ? model_.Caret() : edit::PositionOfByteOffset(model_.Text(), static_cast<std::size_t>(asked));
+                const std::size_t p = asked < 0
+                    ? model_.Caret()
+                    : edit::PositionOfByteOffset(model_.Text(), static_cast<std::size_t>(asked));
                 return static_cast<LRESULT>(edit::ByteOffsetOf(model_.LineText(model_.LineOf(p)), SIZE_MAX));
             }
             case edit::EM_GETFIRSTVISIBLELINE: return static_cast<LRESULT>(firstLine_);
             case edit::EM_LINESCROLL:
-                scrollX_ = static_cast<int>(std::clamp<long long>(scrollX_ + static_cast<long long>(static_cast<int>(wParam)) * AverageCharWidth(),
-                                                                  -(INT_MAX / 2), INT_MAX / 2));
+                scrollX_ = static_cast<int>(std::clamp<long long>(
+                    scrollX_ + static_cast<long long>(static_cast<int>(wParam)) * AverageCharWidth(), -(INT_MAX / 2),
+                    INT_MAX / 2));
                 ScrollTo(static_cast<long>(firstLine_) + static_cast<long>(lParam));
                 InvalidateRect(hwnd, nullptr, FALSE);
                 return TRUE;
@@ -175,18 +185,25 @@ public:
                 VerticalScroll(static_cast<UINT>(wParam), 0);
                 return MAKELONG(static_cast<WORD>(static_cast<long>(firstLine_) - static_cast<long>(before)), TRUE);
             }
-            case edit::EM_SCROLLCARET: ScrollCaretIntoView(); InvalidateRect(hwnd, nullptr, FALSE); return TRUE;
+            case edit::EM_SCROLLCARET:
+                ScrollCaretIntoView();
+                InvalidateRect(hwnd, nullptr, FALSE);
+                return TRUE;
             case WM_CUT: RunCommand(Command::Cut); return 0;
             case WM_COPY: RunCommand(Command::Copy); return 0;
             case WM_PASTE: RunCommand(Command::Paste); return 0;
-            case WM_CLEAR: Edited(model_.HasSelection() ? model_.ReplaceSelection(U"") : EditResult::Unchanged); return 0;
+            case WM_CLEAR:
+                Edited(model_.HasSelection() ? model_.ReplaceSelection(U"") : EditResult::Unchanged);
+                return 0;
             case WM_VSCROLL: VerticalScroll(LOWORD(wParam), HIWORD(wParam)); return 0;
             case WM_MOUSEWHEEL: OnWheel(static_cast<short>(HIWORD(wParam))); return 0;
             case WM_SETFOCUS: OnSetFocus(); return 0;
             case WM_KILLFOCUS: OnKillFocus(); return 0;
             case WM_TIMER: OnTimer(wParam); return 0;
             case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
-            case WM_LBUTTONDOWN: OnLeftDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), (wParam & MK_SHIFT) != 0, false); return 0;
+            case WM_LBUTTONDOWN:
+                OnLeftDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), (wParam & MK_SHIFT) != 0, false);
+                return 0;
             case WM_LBUTTONDBLCLK: OnLeftDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), false, true); return 0;
             case WM_MOUSEMOVE: OnMouseMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
             case WM_LBUTTONUP: EndMouse(); return 0;
@@ -271,7 +288,8 @@ private:
 
     RECT ScrollBarRect() const {
         const RECT c = Client();
-        if (ExStyle() & WS_EX_LEFTSCROLLBAR) return RECT{c.left, c.top, std::min<LONG>(c.right, c.left + edit::kScrollBarWidth), c.bottom};
+        if (ExStyle() & WS_EX_LEFTSCROLLBAR)
+            return RECT{c.left, c.top, std::min<LONG>(c.right, c.left + edit::kScrollBarWidth), c.bottom};
         return RECT{std::max<LONG>(c.left, c.right - edit::kScrollBarWidth), c.top, c.right, c.bottom};
     }
 
@@ -367,7 +385,8 @@ private:
         if (model_.Multiline()) {
             const int dy = y - r.top;
             const long row = dy >= 0 ? dy / LineHeight() : -((-dy + LineHeight() - 1) / LineHeight());
-            line = static_cast<std::size_t>(std::clamp<long>(static_cast<long>(firstLine_) + row, 0, static_cast<long>(model_.LineCount()) - 1));
+            line = static_cast<std::size_t>(
+                std::clamp<long>(static_cast<long>(firstLine_) + row, 0, static_cast<long>(model_.LineCount()) - 1));
         }
         return PositionAtX(line, x - r.left + scrollX_);
     }
@@ -395,11 +414,14 @@ private:
     int ShownCaretX() {
         if (!Composing()) return CaretX(model_.Caret());
         const LineLayout& layout = ComposedLayout();
-        return LineLeft(layout.Width()) + layout.CaretX(CompositionAt() + static_cast<std::size_t>(composition_.cursor));
+        return LineLeft(layout.Width()) +
+            layout.CaretX(CompositionAt() + static_cast<std::size_t>(composition_.cursor));
     }
 
     // The width of the caret's line as shown.
-    int ShownCaretLineWidth() { return Composing() ? ComposedLayout().Width() : Layout(model_.LineOf(model_.Caret())).Width(); }
+    int ShownCaretLineWidth() {
+        return Composing() ? ComposedLayout().Width() : Layout(model_.LineOf(model_.Caret())).Width();
+    }
 
     void OnComposition() {
         const win::Composition& current = win::CurrentComposition();
@@ -431,7 +453,8 @@ private:
     // --- Scrolling ---------------------------------------------------------------------
 
     void ScrollTo(long first) {
-        const std::size_t clamped = static_cast<std::size_t>(std::clamp<long>(first, 0, static_cast<long>(MaxFirstLine())));
+        const std::size_t clamped =
+            static_cast<std::size_t>(std::clamp<long>(first, 0, static_cast<long>(MaxFirstLine())));
         if (clamped == firstLine_) return;
         firstLine_ = clamped;
         InvalidateRect(hwnd_, nullptr, FALSE);
@@ -454,7 +477,8 @@ private:
         // The clause under conversion shows whole where it fits, with the caret at its start.
         if (Composing() && composition_.clauseLength > 0) {
             const LineLayout& layout = ComposedLayout();
-            const std::size_t clauseEnd = CompositionAt() + static_cast<std::size_t>(composition_.clauseStart + composition_.clauseLength);
+            const std::size_t clauseEnd =
+                CompositionAt() + static_cast<std::size_t>(composition_.clauseStart + composition_.clauseLength);
             const int clauseRight = LineLeft(layout.Width()) + layout.CaretX(clauseEnd);
             if (clauseRight - scrollX_ > width) scrollX_ = std::min(clauseRight - width, x);
         }
@@ -508,7 +532,8 @@ private:
     void Notify(WORD code) {
         HWND parent = GetParent(hwnd_);
         if (!parent) return;
-        SendMessageA(parent, WM_COMMAND, MAKELONG(static_cast<WORD>(GetDlgCtrlID(hwnd_)), code), reinterpret_cast<LPARAM>(hwnd_));
+        SendMessageA(parent, WM_COMMAND, MAKELONG(static_cast<WORD>(GetDlgCtrlID(hwnd_)), code),
+                     reinterpret_cast<LPARAM>(hwnd_));
     }
 
     void Refuse() {
@@ -553,7 +578,8 @@ private:
         if (layouts_.size() >= change.firstLine + change.removedLines) {
             const auto first = layouts_.begin() + static_cast<std::ptrdiff_t>(change.firstLine);
             layouts_.erase(first, first + static_cast<std::ptrdiff_t>(change.removedLines));
-            layouts_.insert(layouts_.begin() + static_cast<std::ptrdiff_t>(change.firstLine), change.insertedLines, nullptr);
+            layouts_.insert(layouts_.begin() + static_cast<std::ptrdiff_t>(change.firstLine), change.insertedLines,
+                            nullptr);
         }
         if (layouts_.size() != model_.LineCount()) layouts_.assign(model_.LineCount(), nullptr);
         if (win::WindowListener* listener = win::Listener()) listener->ContentChanged(hwnd_, false);
@@ -564,7 +590,7 @@ private:
         const int scrollBefore = scrollX_;
         ScrollCaretIntoView();
         const bool sameRows = change.removedLines == change.insertedLines && firstLine_ == firstBefore &&
-                              scrollX_ == scrollBefore && composition_.text.empty();
+            scrollX_ == scrollBefore && composition_.text.empty();
         const RECT rows = RowsOf(change.firstLine, change.insertedLines);
         Notify(EN_UPDATE);
         SelectionMoved(sameRows ? &rows : nullptr);
@@ -583,13 +609,15 @@ private:
     // box itself keeps CR LF.
     void CopySelection() {
         if (!model_.HasSelection()) return;
-        if (display::Display* d = display::CurrentDisplay()) d->SetClipboardText(edit::Utf8ForOtherPrograms(model_.SelectedText()));
+        if (display::Display* d = display::CurrentDisplay())
+            d->SetClipboardText(edit::Utf8ForOtherPrograms(model_.SelectedText()));
     }
 
     // What the user selects is offered as the primary selection, as X programs do.
     void OfferPrimarySelection() {
         if (!model_.HasSelection()) return;
-        if (display::Display* d = display::CurrentDisplay()) d->SetPrimarySelectionText(edit::Utf8ForOtherPrograms(model_.SelectedText()));
+        if (display::Display* d = display::CurrentDisplay())
+            d->SetPrimarySelectionText(edit::Utf8ForOtherPrograms(model_.SelectedText()));
     }
 
     // A middle click pastes the primary selection where it points.
@@ -643,7 +671,8 @@ private:
     LRESULT DialogCode(const MSG* msg) const {
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
         if (model_.Multiline() && msg && (Style() & ES_WANTRETURN) &&
-            ((msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) || (msg->message == WM_CHAR && msg->wParam == '\r'))) {
+            ((msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) ||
+             (msg->message == WM_CHAR && msg->wParam == '\r'))) {
             code |= DLGC_WANTMESSAGE;
         }
         return code;
@@ -712,8 +741,9 @@ private:
             }
         } else if (pressed_ == ScrollPart::Thumb) {
             const edit::ScrollBarLayout bar = ScrollBar();
-            VerticalScroll(edit::SB_THUMBTRACK,
-                           static_cast<UINT>(edit::FirstLineForThumb(bar, y - thumbGrab_, VisibleLines(), model_.LineCount())));
+            VerticalScroll(
+                edit::SB_THUMBTRACK,
+                static_cast<UINT>(edit::FirstLineForThumb(bar, y - thumbGrab_, VisibleLines(), model_.LineCount())));
         }
     }
 
@@ -745,10 +775,12 @@ private:
             if (item.id == 0) {
                 AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
             } else {
-                AppendMenuA(menu, MF_STRING | (item.enabled ? MF_ENABLED : MF_GRAYED), item.id, Cp932FromUtf8(item.textUtf8).c_str());
+                AppendMenuA(menu, MF_STRING | (item.enabled ? MF_ENABLED : MF_GRAYED), item.id,
+                            Cp932FromUtf8(item.textUtf8).c_str());
             }
         }
-        const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RETURNCMD | TPM_NONOTIFY, screenX, screenY, 0, hwnd_, nullptr));
+        const UINT chosen = static_cast<UINT>(
+            TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RETURNCMD | TPM_NONOTIFY, screenX, screenY, 0, hwnd_, nullptr));
         DestroyMenu(menu);
         if (!IsWindow(hwnd_) || chosen == 0) return;
         if (chosen == edit::kSelectAllCommand) {
@@ -811,7 +843,8 @@ private:
         const POINT o = win::ClientOriginOnSurface(*w);
         RECT caret = CaretRect();
         caret = RECT{caret.left + o.x, caret.top + o.y, caret.right + o.x, caret.bottom + o.y};
-        if (caret.left == lastImeRect_.left && caret.top == lastImeRect_.top && caret.bottom == lastImeRect_.bottom) return;
+        if (caret.left == lastImeRect_.left && caret.top == lastImeRect_.top && caret.bottom == lastImeRect_.bottom)
+            return;
         lastImeRect_ = caret;
         d->StartTextInput(top->native, caret);
     }
@@ -857,7 +890,8 @@ private:
         int caretY = 0;
 
         const int firstRow = std::max(0, static_cast<int>(dirty.top - text.top) / lineHeight);
-        const int lastRow = std::min(static_cast<int>(VisibleLines()), static_cast<int>(dirty.bottom - text.top + lineHeight - 1) / lineHeight);
+        const int lastRow = std::min(static_cast<int>(VisibleLines()),
+                                     static_cast<int>(dirty.bottom - text.top + lineHeight - 1) / lineHeight);
         for (int row = firstRow; row <= lastRow; ++row) {
             const std::size_t line = firstLine_ + static_cast<std::size_t>(row);
             if (line >= model_.LineCount()) break;
@@ -875,11 +909,12 @@ private:
             auto kindOf = [&, selStart = selStart, selEnd = selEnd](std::size_t visual) {
                 const std::size_t logical = layout.LogicalAt(visual);
                 if (composed) {
-                    if (logical < compositionAt || logical >= compositionAt + composition_.text.size()) return PaintKind::Plain;
+                    if (logical < compositionAt || logical >= compositionAt + composition_.text.size())
+                        return PaintKind::Plain;
                     const std::size_t inComposition = logical - compositionAt;
                     const auto clauseStart = static_cast<std::size_t>(composition_.clauseStart);
                     const bool inClause = inComposition >= clauseStart &&
-                                          inComposition < clauseStart + static_cast<std::size_t>(composition_.clauseLength);
+                        inComposition < clauseStart + static_cast<std::size_t>(composition_.clauseLength);
                     return inClause ? PaintKind::Clause : PaintKind::Composition;
                 }
                 const std::size_t at = lineStart + logical;
@@ -895,9 +930,11 @@ private:
                 // in the selection's colours.
                 const bool highlighted = kind == PaintKind::Selected || kind == PaintKind::Clause;
                 if (highlighted) fill(textClip, x0, y, x1, y + lineHeight, highlight);
-                if (kind == PaintKind::Composition) fill(textClip, x0, y + lineHeight - 1, x1, y + lineHeight, textColor);
+                if (kind == PaintKind::Composition)
+                    fill(textClip, x0, y + lineHeight - 1, x1, y + lineHeight, textColor);
                 font.DrawRun(surface, textClip, o.x + x0, o.y + y + ascent,
-                             std::u32string_view(layout.VisualText()).substr(v, end - v), highlighted ? highlightText : textColor);
+                             std::u32string_view(layout.VisualText()).substr(v, end - v),
+                             highlighted ? highlightText : textColor);
                 v = end;
             }
             if (line == caretLine) {
@@ -906,7 +943,8 @@ private:
             }
         }
         if (focused_ && caretOn_ && caretX != INT_MIN && caretX >= text.left - 1 && caretX <= text.right) {
-            fill(clip, caretX, caretY, caretX + 1, caretY + lineHeight, gdi::PixelFromColorRef(GetSysColor(COLOR_WINDOWTEXT)));
+            fill(clip, caretX, caretY, caretX + 1, caretY + lineHeight,
+                 gdi::PixelFromColorRef(GetSysColor(COLOR_WINDOWTEXT)));
         }
         if (HasScrollBar()) edit::DrawScrollBar(surface, clip, o, ScrollBar(), pressed_);
     }

@@ -26,7 +26,8 @@ LineLayout::LineLayout(std::u32string_view line, bool rightToLeft, const std::fu
         if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), len, &base, levels.data())) {
             std::vector<FriBidiStrIndex> map(n);
             std::iota(map.begin(), map.end(), 0);
-            if (fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT, types.data(), len, 0, base, levels.data(), nullptr, map.data())) {
+            if (fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT, types.data(), len, 0, base, levels.data(), nullptr,
+                                     map.data())) {
                 for (std::size_t v = 0; v < n; ++v) visualToLogical_[v] = static_cast<std::uint32_t>(map[v]);
                 for (std::size_t i = 0; i < n; ++i) levels_[i] = static_cast<std::uint8_t>(levels[i]);
             }

@@ -40,7 +40,7 @@ private:
     std::vector<std::uint32_t> visualToLogical_;
     std::vector<std::uint32_t> logicalToVisual_;
     std::vector<std::uint8_t> levels_;  // embedding level of each logical character
-    std::vector<int> edges_;            // Length() + 1 left edges in visual order
+    std::vector<int> edges_;  // Length() + 1 left edges in visual order
 };
 
 }  // namespace platform::controls::edit

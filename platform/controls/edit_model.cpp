@@ -131,7 +131,8 @@ void EditModel::Replace(std::size_t start, std::size_t end, std::u32string_view 
 
     text_.replace(start, end - start, insert);
     const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(insert.size()) - static_cast<std::ptrdiff_t>(end - start);
-    for (std::size_t i = endLine; i < lineStarts_.size(); ++i) lineStarts_[i] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(lineStarts_[i]) + delta);
+    for (std::size_t i = endLine; i < lineStarts_.size(); ++i)
+        lineStarts_[i] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(lineStarts_[i]) + delta);
     const bool lastLines = endLine == lineStarts_.size();
     const std::size_t scanTo = lastLines ? text_.size() : lineStarts_[endLine];
 
@@ -153,7 +154,7 @@ EditResult EditModel::ReplaceSelection(std::u32string_view insert, bool typing) 
     if (s == e && insert.empty()) return EditResult::Unchanged;
     if (insert.size() > Room()) return EditResult::Refused;
     const bool joins = typing && lastEditWasTyping_ && undo_ && s == e && undo_->typing &&
-                       s == undo_->position + undo_->inserted.size();
+        s == undo_->position + undo_->inserted.size();
     if (joins) {
         undo_->inserted.append(insert);
     } else {
@@ -196,9 +197,7 @@ bool EditModel::Undo() {
     return true;
 }
 
-std::size_t EditModel::LineStart(std::size_t line) const {
-    return lineStarts_[std::min(line, lineStarts_.size() - 1)];
-}
+std::size_t EditModel::LineStart(std::size_t line) const { return lineStarts_[std::min(line, lineStarts_.size() - 1)]; }
 
 std::size_t EditModel::LineEnd(std::size_t line) const {
     if (line + 1 < lineStarts_.size()) return lineStarts_[line + 1] - 2;
@@ -357,7 +356,8 @@ std::string Utf8ForOtherPrograms(std::u32string_view text) {
 
 std::size_t ByteOffsetOf(std::u32string_view text, std::size_t position) {
     std::size_t bytes = 0;
-    for (std::size_t i = 0; i < std::min(position, text.size()); ++i) bytes += static_cast<std::size_t>(Cp932Length(text[i]));
+    for (std::size_t i = 0; i < std::min(position, text.size()); ++i)
+        bytes += static_cast<std::size_t>(Cp932Length(text[i]));
     return bytes;
 }
 

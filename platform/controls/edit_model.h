@@ -69,7 +69,7 @@ enum class EditResult { Unchanged, Changed, Refused };
 // The lines that an edit replaced, in the line index, so that per-line caches can follow.
 struct LineChange {
     std::size_t firstLine = 0;
-    std::size_t removedLines = 0;   // old lines [firstLine, firstLine + removedLines) are gone
+    std::size_t removedLines = 0;  // old lines [firstLine, firstLine + removedLines) are gone
     std::size_t insertedLines = 0;  // and these many new ones stand in their place
 };
 

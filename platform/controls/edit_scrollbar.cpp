@@ -73,7 +73,8 @@ ScrollBarLayout LayOutScrollBar(const RECT& bar, std::size_t first, std::size_t 
     const int thumb = std::clamp(static_cast<int>(share * trackLength), kMinimumThumb, trackLength);
     const std::size_t range = total - visible;
     const int travel = trackLength - thumb;
-    const int offset = static_cast<int>(static_cast<long double>(std::min(first, range)) * travel / static_cast<long double>(range) + 0.5L);
+    const int offset = static_cast<int>(
+        static_cast<long double>(std::min(first, range)) * travel / static_cast<long double>(range) + 0.5L);
     l.thumb = RECT{bar.left, l.track.top + offset, bar.right, l.track.top + offset + thumb};
     return l;
 }
@@ -103,8 +104,10 @@ void DrawScrollBar(Surface& s, const Region& clip, POINT o, const ScrollBarLayou
     const Pixel light = Sys(COLOR_BTNHIGHLIGHT);
     const Pixel track = (((face & 0xFEFEFE) >> 1) + ((light & 0xFEFEFE) >> 1)) | (face & 0xFF000000);
     Fill(s, clip, o, l.track, track);
-    if (pressed == ScrollPart::PageUp) Fill(s, clip, o, RECT{l.track.left, l.track.top, l.track.right, l.thumb.top}, Sys(COLOR_3DDKSHADOW));
-    if (pressed == ScrollPart::PageDown) Fill(s, clip, o, RECT{l.track.left, l.thumb.bottom, l.track.right, l.track.bottom}, Sys(COLOR_3DDKSHADOW));
+    if (pressed == ScrollPart::PageUp)
+        Fill(s, clip, o, RECT{l.track.left, l.track.top, l.track.right, l.thumb.top}, Sys(COLOR_3DDKSHADOW));
+    if (pressed == ScrollPart::PageDown)
+        Fill(s, clip, o, RECT{l.track.left, l.thumb.bottom, l.track.right, l.track.bottom}, Sys(COLOR_3DDKSHADOW));
     ButtonFace(s, clip, o, l.up, pressed == ScrollPart::LineUp);
     ButtonFace(s, clip, o, l.down, pressed == ScrollPart::LineDown);
     Arrow(s, clip, o, l.up, true, l.scrollable, pressed == ScrollPart::LineUp);

@@ -31,6 +31,7 @@ ScrollPart HitScrollBar(const ScrollBarLayout& layout, int x, int y);
 std::size_t FirstLineForThumb(const ScrollBarLayout& layout, int thumbTop, std::size_t visible, std::size_t total);
 
 // Draws the bar in client coordinates of a context whose origin is `origin` on the surface.
-void DrawScrollBar(Surface& surface, const Region& clip, POINT origin, const ScrollBarLayout& layout, ScrollPart pressed);
+void DrawScrollBar(Surface& surface, const Region& clip, POINT origin, const ScrollBarLayout& layout,
+                   ScrollPart pressed);
 
 }  // namespace platform::controls::edit

@@ -82,14 +82,17 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const short height = static_cast<short>(buttonY + buttonH + margin);
 
     std::vector<DialogItemResource> items;
-    if (icon) items.push_back(DialogItemResource{20, "Static", iconText.c_str(), SS_ICON | WS_VISIBLE, 0, margin, margin, iconW, iconH});
-    items.push_back(DialogItemResource{0xFFFF, "Static", textUtf8.c_str(), SS_LEFT | SS_NOPREFIX | WS_VISIBLE | WS_GROUP, 0, textX,
-                                       textY, textW, textH});
+    if (icon)
+        items.push_back(
+            DialogItemResource{20, "Static", iconText.c_str(), SS_ICON | WS_VISIBLE, 0, margin, margin, iconW, iconH});
+    items.push_back(DialogItemResource{0xFFFF, "Static", textUtf8.c_str(),
+                                       SS_LEFT | SS_NOPREFIX | WS_VISIBLE | WS_GROUP, 0, textX, textY, textW, textH});
     short x = static_cast<short>((contentW - buttonsW) / 2);
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         const DWORD kind = i == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-        items.push_back(DialogItemResource{buttons[i].id, "Button", buttons[i].text, kind | WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0u),
-                                           0, x, buttonY, buttonW, buttonH});
+        items.push_back(DialogItemResource{buttons[i].id, "Button", buttons[i].text,
+                                           kind | WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0u), 0, x, buttonY,
+                                           buttonW, buttonH});
         x = static_cast<short>(x + buttonW + gap);
     }
     DialogResource res;

@@ -21,7 +21,8 @@ public:
                     const std::u32string text = win::WindowText(hwnd);
                     if (text.size() > 1 && text[0] == U'#') {
                         int id = 0;
-                        for (std::size_t i = 1; i < text.size() && text[i] >= U'0' && text[i] <= U'9' && id < 65536; ++i) {
+                        for (std::size_t i = 1; i < text.size() && text[i] >= U'0' && text[i] <= U'9' && id < 65536;
+                             ++i) {
                             id = id * 10 + static_cast<int>(text[i] - U'0');
                         }
                         icon_ = LoadIconA(nullptr, id);
@@ -31,7 +32,8 @@ public:
             case WM_NCHITTEST: return (style & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
             case WM_LBUTTONDOWN:
                 if (style & SS_NOTIFY) {
-                    SendMessageA(GetParent(hwnd), WM_COMMAND, MAKELONG(static_cast<WORD>(GetDlgCtrlID(hwnd)), STN_CLICKED),
+                    SendMessageA(GetParent(hwnd), WM_COMMAND,
+                                 MAKELONG(static_cast<WORD>(GetDlgCtrlID(hwnd)), STN_CLICKED),
                                  reinterpret_cast<LPARAM>(hwnd));
                 }
                 return 0;

@@ -73,7 +73,7 @@ std::optional<std::int32_t> XSettingsInteger(std::span<const std::uint8_t> blob,
     if (blob.empty()) return std::nullopt;
     SettingsReader r(blob, blob[0] != 0);
     if (!r.Skip(4)) return std::nullopt;  // byte order and padding
-    if (!r.U32()) return std::nullopt;     // serial
+    if (!r.U32()) return std::nullopt;  // serial
     const std::optional<std::uint32_t> count = r.U32();
     if (!count) return std::nullopt;
     // Each setting takes at least 12 bytes; a count beyond that is a lie, and the loop ends at

@@ -18,10 +18,10 @@ std::optional<double> XftDpiFromResources(std::string_view resources);
 // What the desktop says, each where it said something.
 struct DesktopScaleHints {
     std::optional<std::string_view> komaloreScale;  // KOMALORE_SCALE
-    std::optional<std::string_view> gdkScale;       // GDK_SCALE
-    std::optional<double> xsettingsDpi;             // Xft/DPI / 1024
-    std::optional<double> resourcesDpi;             // Xft.dpi
-    std::optional<double> physicalDpi;              // from the monitor's reported size
+    std::optional<std::string_view> gdkScale;  // GDK_SCALE
+    std::optional<double> xsettingsDpi;  // Xft/DPI / 1024
+    std::optional<double> resourcesDpi;  // Xft.dpi
+    std::optional<double> physicalDpi;  // from the monitor's reported size
 };
 
 // The first hint that holds a usable value decides, in the order of the struct: the program's own

@@ -41,7 +41,7 @@ enum class EventType {
     MouseWheel,
     KeyDown,
     KeyUp,
-    Text,         // committed text (typed or from the input method), UTF-8
+    Text,  // committed text (typed or from the input method), UTF-8
     Composition,  // the input method's whole composition, UTF-8; empty ends it
     CloseRequested,
     Moved,

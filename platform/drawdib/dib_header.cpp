@@ -28,7 +28,7 @@ template <std::size_t At, std::size_t N>
 std::uint32_t U32At(std::span<const std::uint8_t, N> header) {
     static_assert(At + 4 <= N);
     return static_cast<std::uint32_t>(header[At]) | (static_cast<std::uint32_t>(header[At + 1]) << 8) |
-           (static_cast<std::uint32_t>(header[At + 2]) << 16) | (static_cast<std::uint32_t>(header[At + 3]) << 24);
+        (static_cast<std::uint32_t>(header[At + 2]) << 16) | (static_cast<std::uint32_t>(header[At + 3]) << 24);
 }
 
 // BITMAPCOREHEADER.
@@ -55,8 +55,13 @@ struct InfoHeader {
 };
 
 InfoHeader ReadInfoHeader(std::span<const std::uint8_t, kInfoHeaderSize> bytes) {
-    return InfoHeader{static_cast<std::int32_t>(U32At<4>(bytes)), static_cast<std::int32_t>(U32At<8>(bytes)),
-                      U16At<12>(bytes), U16At<14>(bytes), U32At<16>(bytes), U32At<20>(bytes), U32At<32>(bytes)};
+    return InfoHeader{static_cast<std::int32_t>(U32At<4>(bytes)),
+                      static_cast<std::int32_t>(U32At<8>(bytes)),
+                      U16At<12>(bytes),
+                      U16At<14>(bytes),
+                      U32At<16>(bytes),
+                      U32At<20>(bytes),
+                      U32At<32>(bytes)};
 }
 
 // Uncompressed rows are padded to whole 32-bit words.

@@ -43,8 +43,8 @@ public:
     std::optional<std::uint32_t> U32(std::uint64_t offset) const {
         if (!Has(offset, 4)) return std::nullopt;
         return static_cast<std::uint32_t>(bytes_[offset]) | (static_cast<std::uint32_t>(bytes_[offset + 1]) << 8) |
-               (static_cast<std::uint32_t>(bytes_[offset + 2]) << 16) |
-               (static_cast<std::uint32_t>(bytes_[offset + 3]) << 24);
+            (static_cast<std::uint32_t>(bytes_[offset + 2]) << 16) |
+            (static_cast<std::uint32_t>(bytes_[offset + 3]) << 24);
     }
     std::optional<std::int32_t> I32(std::uint64_t offset) const {
         auto v = U32(offset);

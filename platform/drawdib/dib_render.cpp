@@ -120,9 +120,7 @@ struct IndexedRun {
     // A byte per pixel needs no row converted beforehand: each destination pixel looks its
     // index up where the column map points.
     void Gather(const std::uint8_t* row, std::int32_t firstSource, const std::int32_t* offsets, std::size_t count,
-                Pixel* out) const
-        requires(Bits == 8)
-    {
+                Pixel* out) const requires(Bits == 8) {
         const std::uint8_t* in = row + firstSource;
         for (std::size_t i = 0; i < count; ++i) out[i] = palette[in[offsets[i]]];
     }
@@ -198,8 +196,8 @@ struct Packed16Run {
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint32_t v = Load16(in + 2 * i);
             const std::uint32_t green = (v >> 5) & kGreenMask;
-            out[i] = (Widen5((v >> kRedShift) & 0x1F) << 16) |
-                     ((GreenBits == 6 ? Widen6(green) : Widen5(green)) << 8) | Widen5(v & 0x1F);
+            out[i] = (Widen5((v >> kRedShift) & 0x1F) << 16) | ((GreenBits == 6 ? Widen6(green) : Widen5(green)) << 8) |
+                Widen5(v & 0x1F);
         }
     }
 };
@@ -212,8 +210,8 @@ bool HasMasks(const DibFormat& format, std::uint32_t red, std::uint32_t green, s
 // column takes its pixel, counted from the leftmost source column shown.
 struct ColumnMap {
     std::int32_t firstSource = 0;
-    std::int32_t endSource = 0;          // one past the rightmost source column shown
-    std::vector<std::int32_t> offsets;   // source column - firstSource, per destination column
+    std::int32_t endSource = 0;  // one past the rightmost source column shown
+    std::vector<std::int32_t> offsets;  // source column - firstSource, per destination column
 
     explicit ColumnMap(const AxisMap& columns) {
         firstSource = columns.source.front();
@@ -239,7 +237,8 @@ void DrawUncompressed(const Placement& placement, const DibFormat& format, const
     const ColumnMap map(placement.columns);
     // A stretched row is converted once over its source columns, then spread out.
     std::vector<Pixel> line;
-    if (!placement.columns.contiguous && !requires { convert.Gather(nullptr, 0, nullptr, 0, nullptr); }) line.resize(static_cast<std::size_t>(map.endSource - map.firstSource));
+    if (!placement.columns.contiguous && !requires { convert.Gather(nullptr, 0, nullptr, 0, nullptr); })
+        line.resize(static_cast<std::size_t>(map.endSource - map.firstSource));
     for (const RECT& r : placement.visible.Rects()) {
         const std::int32_t* offsets = map.offsets.data() + (r.left - placement.columns.first);
         const std::size_t count = static_cast<std::size_t>(r.right - r.left);
@@ -272,10 +271,18 @@ bool DrawUncompressedFormat(const Placement& placement, const DibFormat& format,
     switch (format.layout) {
         case DibLayout::Indexed:
             switch (format.bitCount) {
-                case 1: DrawUncompressed(placement, format, bits, target, IndexedRun<1>{format.palette.data()}); return true;
-                case 2: DrawUncompressed(placement, format, bits, target, IndexedRun<2>{format.palette.data()}); return true;
-                case 4: DrawUncompressed(placement, format, bits, target, IndexedRun<4>{format.palette.data()}); return true;
-                case 8: DrawUncompressed(placement, format, bits, target, IndexedRun<8>{format.palette.data()}); return true;
+                case 1:
+                    DrawUncompressed(placement, format, bits, target, IndexedRun<1>{format.palette.data()});
+                    return true;
+                case 2:
+                    DrawUncompressed(placement, format, bits, target, IndexedRun<2>{format.palette.data()});
+                    return true;
+                case 4:
+                    DrawUncompressed(placement, format, bits, target, IndexedRun<4>{format.palette.data()});
+                    return true;
+                case 8:
+                    DrawUncompressed(placement, format, bits, target, IndexedRun<8>{format.palette.data()});
+                    return true;
                 default: return false;
             }
         case DibLayout::Rgb24: DrawUncompressed(placement, format, bits, target, Rgb24Run{}); return true;
@@ -368,8 +375,8 @@ void DrawCompressed(const Placement& placement, const DibFormat& format, std::sp
 }  // namespace
 
 bool RenderParsedDib(const DibFormat& format, std::span<const std::uint8_t> block, std::size_t bitsOffset, int xSrc,
-                     int ySrc, int dxSrc, int dySrc, Surface& target, const Region& clip, int xDst, int yDst,
-                     int dxDst, int dyDst) {
+                     int ySrc, int dxSrc, int dySrc, Surface& target, const Region& clip, int xDst, int yDst, int dxDst,
+                     int dyDst) {
     if (bitsOffset >= block.size()) return false;
     const std::uint64_t available = block.size() - bitsOffset;
     std::int64_t sourceHeight = dySrc;
@@ -379,7 +386,8 @@ bool RenderParsedDib(const DibFormat& format, std::span<const std::uint8_t> bloc
 
     std::span<const std::uint8_t> stream;
     if (format.Compressed()) {
-        const std::uint64_t size = format.compressedSize != 0 && format.compressedSize < available ? format.compressedSize : available;
+        const std::uint64_t size =
+            format.compressedSize != 0 && format.compressedSize < available ? format.compressedSize : available;
         stream = block.subspan(bitsOffset, static_cast<std::size_t>(size));
     } else if (format.rowBytes == 0 || format.rowBytes > available / static_cast<std::uint64_t>(format.height)) {
         return false;
@@ -402,7 +410,8 @@ bool RenderDib(std::span<const std::uint8_t> block, const std::uint8_t* header, 
     const DibHeaderResult parsed = ParseDibHeader(block, header);
     const auto* format = std::get_if<DibFormat>(&parsed);
     if (!format) return false;
-    return RenderParsedDib(*format, block, *bitsOffset, xSrc, ySrc, dxSrc, dySrc, target, clip, xDst, yDst, dxDst, dyDst);
+    return RenderParsedDib(*format, block, *bitsOffset, xSrc, ySrc, dxSrc, dySrc, target, clip, xDst, yDst, dxDst,
+                           dyDst);
 }
 
 }  // namespace platform::drawdib

@@ -30,7 +30,7 @@ bool RenderDib(std::span<const std::uint8_t> block, const std::uint8_t* header, 
 
 // The same for a header already parsed; `bitsOffset` is the offset of the pixel rows in `block`.
 bool RenderParsedDib(const DibFormat& format, std::span<const std::uint8_t> block, std::size_t bitsOffset, int xSrc,
-                     int ySrc, int dxSrc, int dySrc, Surface& target, const Region& clip, int xDst, int yDst,
-                     int dxDst, int dyDst);
+                     int ySrc, int dxSrc, int dySrc, Surface& target, const Region& clip, int xDst, int yDst, int dxDst,
+                     int dyDst);
 
 }  // namespace platform::drawdib

@@ -92,12 +92,13 @@ private:
     std::int64_t x_ = 0;
     std::int64_t y_ = 0;
     bool wanted_ = false;
-    std::int64_t set_ = 0;    // pixels of the line set in this row
-    bool lineHeld_ = false;   // the line holds pixels of an earlier row
+    std::int64_t set_ = 0;  // pixels of the line set in this row
+    bool lineHeld_ = false;  // the line holds pixels of an earlier row
 };
 
 RleRowDecoder::RleRowDecoder(std::span<const std::uint8_t> stream, bool fourBit, std::int32_t width,
-                             std::int32_t height, const Pixel* palette, std::int32_t firstColumn, std::int32_t endColumn)
+                             std::int32_t height, const Pixel* palette, std::int32_t firstColumn,
+                             std::int32_t endColumn)
     : stream_(stream),
       fourBit_(fourBit),
       width_(width),

@@ -5,7 +5,8 @@
 namespace platform::drawdib {
 
 AxisMap MapAxis(std::int64_t destinationStart, std::int64_t destinationLength, std::int64_t visibleBegin,
-                std::int64_t visibleEnd, std::int64_t sourceStart, std::int64_t sourceLength, std::int64_t imageLength) {
+                std::int64_t visibleEnd, std::int64_t sourceStart, std::int64_t sourceLength,
+                std::int64_t imageLength) {
     AxisMap map;
     visibleBegin = std::max(visibleBegin, destinationStart);
     visibleEnd = std::min(visibleEnd, destinationStart + destinationLength);
@@ -21,8 +22,8 @@ AxisMap MapAxis(std::int64_t destinationStart, std::int64_t destinationLength, s
         map.source.push_back(static_cast<std::int32_t>(s));
     }
     map.end = map.first + static_cast<std::int64_t>(map.source.size());
-    map.contiguous = !map.source.empty() && map.source.back() - map.source.front() ==
-                                                static_cast<std::int64_t>(map.source.size()) - 1;
+    map.contiguous = !map.source.empty() &&
+        map.source.back() - map.source.front() == static_cast<std::int64_t>(map.source.size()) - 1;
     return map;
 }
 

@@ -19,9 +19,9 @@ inline std::int64_t SourceOffsetUnder(std::int64_t offset, std::int64_t sourceLe
 // where it falls inside the image. The mapping is monotonic, so those coordinates are one run.
 struct AxisMap {
     std::int64_t first = 0;  // first destination coordinate that has a source pixel
-    std::int64_t end = 0;    // one past the last
+    std::int64_t end = 0;  // one past the last
     std::vector<std::int32_t> source;  // source coordinate of destination first + i
-    bool contiguous = false;           // source[i] == source[0] + i throughout
+    bool contiguous = false;  // source[i] == source[0] + i throughout
 
     bool Empty() const { return end <= first; }
     std::int32_t At(std::int64_t destination) const { return source[static_cast<std::size_t>(destination - first)]; }

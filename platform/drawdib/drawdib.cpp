@@ -28,9 +28,7 @@ HandleTable<DrawDibState>& DrawDibHandles() {
 
 DrawDibState* LookupDrawDib(HDRAWDIB hdd) { return DrawDibHandles().Find(HandleValue(hdd)); }
 
-bool FitsInt(std::int64_t v) {
-    return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
-}
+bool FitsInt(std::int64_t v) { return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max(); }
 
 }  // namespace
 
@@ -87,8 +85,9 @@ BOOL DrawDibDraw(HDRAWDIB hdd, HDC hdc, int xDst, int yDst, int dxDst, int dyDst
     const std::int64_t surfaceX = static_cast<std::int64_t>(xDst) + dc->originX;
     const std::int64_t surfaceY = static_cast<std::int64_t>(yDst) + dc->originY;
     if (!FitsInt(surfaceX) || !FitsInt(surfaceY)) return FALSE;
-    const bool drawn = drawdib::RenderParsedDib(*format, block, bitsOffset, xSrc, ySrc, dxSrc, dySrc, *dc->surface, dc->clip,
-                                                static_cast<int>(surfaceX), static_cast<int>(surfaceY), dxDst, dyDst);
+    const bool drawn =
+        drawdib::RenderParsedDib(*format, block, bitsOffset, xSrc, ySrc, dxSrc, dySrc, *dc->surface, dc->clip,
+                                 static_cast<int>(surfaceX), static_cast<int>(surfaceY), dxDst, dyDst);
     // A drawing of no size leaves nothing of the page to see: the window's picture goes then too.
     if (dc->window && !dc->memory && (drawn || dxDst <= 0 || dyDst <= 0)) {
         const std::int64_t right = static_cast<std::int64_t>(xDst) + dxDst;

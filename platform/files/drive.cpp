@@ -22,15 +22,15 @@ std::u32string FoldCase(std::u32string_view s) {
     std::u32string out(s);
     for (char32_t& c : out) {
         if (c >= U'A' && c <= U'Z') c += 0x20;
-        else if (c >= 0xFF21 && c <= 0xFF3A) c += 0x20;           // full-width Latin
+        else if (c >= 0xFF21 && c <= 0xFF3A) c += 0x20;  // full-width Latin
         else if (c >= 0x0391 && c <= 0x03A9 && c != 0x03A2) c += 0x20;  // Greek
-        else if (c >= 0x0410 && c <= 0x042F) c += 0x20;           // Cyrillic
+        else if (c >= 0x0410 && c <= 0x042F) c += 0x20;  // Cyrillic
     }
     return out;
 }
 
 bool IsDirectory(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -85,7 +85,7 @@ std::string SystemReason(int error) { return std::strerror(error); }
 bool CopyToNewFile(const std::string& from, const std::string& to, std::string& failure) {
     // Not blocking: the source must be a regular file, and opening a FIFO would wait for a writer.
     FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat st{};
+    struct stat st {};
     if (!source.Valid() || fstat(source.Get(), &st) != 0) {
         failure = from + ": " + SystemReason(errno);
         return false;
@@ -138,7 +138,7 @@ std::string RealPath(const std::string& path) {
 
 // The entry of `folder` whose name equals `name` ignoring case; the exact name wins.
 std::optional<std::string> FindEntry(const std::string& folder, const std::string& nameUtf8) {
-    struct stat st{};
+    struct stat st {};
     if (lstat((folder + "/" + nameUtf8).c_str(), &st) == 0) return nameUtf8;
     DIR* dir = opendir(folder.c_str());
     if (!dir) return std::nullopt;
@@ -159,7 +159,8 @@ std::optional<std::string> FindEntry(const std::string& folder, const std::strin
 bool ValidComponent(const std::u32string& name) {
     if (name.empty() || name == U"." || name == U"..") return false;
     for (char32_t c : name) {
-        if (c < 0x20 || c == U'<' || c == U'>' || c == U':' || c == U'"' || c == U'|' || c == U'?' || c == U'*') return false;
+        if (c < 0x20 || c == U'<' || c == U'>' || c == U':' || c == U'"' || c == U'|' || c == U'?' || c == U'*')
+            return false;
     }
     return true;
 }
@@ -206,7 +207,7 @@ std::string DescribeDriveAtStart(const DriveAtStart& drive) {
     if (!drive.folderReady) return "cannot create the drive folder " + drive.folder + ": " + drive.failure;
     if (drive.seeded) {
         return "made the drive folder " + drive.folder + " with a demo page as " + drive.pageName +
-               "; put your page there under that name";
+            "; put your page there under that name";
     }
     if (drive.pageFound || drive.pageName.empty()) return {};
     std::string line = "no page in the drive folder " + drive.folder + ": put the page there as " + drive.pageName;

@@ -15,13 +15,13 @@ std::string DriveRoot();
 // What a start found and did in the drive folder, for the one line that tells a new user where
 // the page goes.
 struct DriveAtStart {
-    std::string folder;    // the drive folder
+    std::string folder;  // the drive folder
     std::string pageName;  // the page's file name in it, as the program names it
     bool folderReady = false;
-    bool created = false;    // this start made the folder
-    bool seeded = false;     // ... and put the demo page in it as the page
+    bool created = false;  // this start made the folder
+    bool seeded = false;  // ... and put the demo page in it as the page
     bool pageFound = false;  // a page is there now
-    std::string failure;     // why the folder or the demo page could not be made
+    std::string failure;  // why the folder or the demo page could not be made
 };
 
 // Makes the drive folder when it is missing. A folder this start made receives a copy of

@@ -39,7 +39,8 @@ CFile::CFile(LPCSTR path, UINT openFlags) : path_(path ? path : "") {
     DWORD error = ERROR_SUCCESS;
     auto resolved = platform::files::ResolveProgramPath(path_, error);
     if (!resolved) throw CFileException(CauseFromError(error), static_cast<int>(error), path_);
-    if (!resolved->exists) throw CFileException(CFileException::fileNotFound, static_cast<int>(ERROR_FILE_NOT_FOUND), path_);
+    if (!resolved->exists)
+        throw CFileException(CFileException::fileNotFound, static_cast<int>(ERROR_FILE_NOT_FOUND), path_);
     fd_ = platform::files::OpenRegularFile(resolved->hostPath, error);
     if (fd_ < 0) throw CFileException(CauseFromError(error), static_cast<int>(error), path_);
 }
@@ -52,7 +53,7 @@ void CFile::Close() {
 }
 
 std::uint64_t CFile::GetLength() const {
-    struct stat st{};
+    struct stat st {};
     if (fd_ < 0 || fstat(fd_, &st) != 0) {
         throw CFileException(CFileException::hardIO, static_cast<int>(ERROR_INVALID_HANDLE), path_);
     }

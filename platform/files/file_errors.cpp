@@ -25,26 +25,16 @@ struct ErrorPair {
 
 // The first pair of a code is the errno its text comes from.
 constexpr ErrorPair kErrors[] = {
-    {ENOENT, ERROR_FILE_NOT_FOUND},
-    {ENOTDIR, ERROR_PATH_NOT_FOUND},
-    {EMFILE, ERROR_TOO_MANY_OPEN_FILES},
-    {ENFILE, ERROR_TOO_MANY_OPEN_FILES},
-    {EACCES, ERROR_ACCESS_DENIED},
-    {EPERM, ERROR_ACCESS_DENIED},
-    {EBADF, ERROR_INVALID_HANDLE},
-    {ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
-    {EROFS, ERROR_WRITE_PROTECT},
-    {EIO, ERROR_GEN_FAILURE},
-    {EBUSY, ERROR_SHARING_VIOLATION},
-    {ETXTBSY, ERROR_SHARING_VIOLATION},
-    {EEXIST, ERROR_FILE_EXISTS},
-    {EINVAL, ERROR_INVALID_PARAMETER},
-    {ENOSPC, ERROR_DISK_FULL},
-    {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
-    {EFBIG, ERROR_FILE_TOO_LARGE},
-    {EISDIR, ERROR_DIRECTORY_NOT_SUPPORTED},
-    {EDQUOT, ERROR_DISK_QUOTA_EXCEEDED},
-    {ELOOP, ERROR_CANT_RESOLVE_FILENAME},
+    {ENOENT, ERROR_FILE_NOT_FOUND},      {ENOTDIR, ERROR_PATH_NOT_FOUND},
+    {EMFILE, ERROR_TOO_MANY_OPEN_FILES}, {ENFILE, ERROR_TOO_MANY_OPEN_FILES},
+    {EACCES, ERROR_ACCESS_DENIED},       {EPERM, ERROR_ACCESS_DENIED},
+    {EBADF, ERROR_INVALID_HANDLE},       {ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
+    {EROFS, ERROR_WRITE_PROTECT},        {EIO, ERROR_GEN_FAILURE},
+    {EBUSY, ERROR_SHARING_VIOLATION},    {ETXTBSY, ERROR_SHARING_VIOLATION},
+    {EEXIST, ERROR_FILE_EXISTS},         {EINVAL, ERROR_INVALID_PARAMETER},
+    {ENOSPC, ERROR_DISK_FULL},           {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
+    {EFBIG, ERROR_FILE_TOO_LARGE},       {EISDIR, ERROR_DIRECTORY_NOT_SUPPORTED},
+    {EDQUOT, ERROR_DISK_QUOTA_EXCEEDED}, {ELOOP, ERROR_CANT_RESOLVE_FILENAME},
 };
 
 struct LocaleDeleter {
@@ -103,7 +93,8 @@ std::string SystemReasonUtf8(int error) {
     // system then speaks to every program.
     UniqueLocale user(newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr)));
     if (!user) return english;
-    const std::optional<std::string> translated = ToUtf8(strerror_l(error, user.get()), nl_langinfo_l(CODESET, user.get()));
+    const std::optional<std::string> translated =
+        ToUtf8(strerror_l(error, user.get()), nl_langinfo_l(CODESET, user.get()));
     if (!translated || !FitsTheCodePage(*translated)) return english;
     return *translated;
 }
@@ -113,8 +104,8 @@ std::string SystemReasonUtf8(int error) {
 using namespace platform::files;
 
 DWORD FormatMessageA(DWORD flags, LPCVOID, DWORD messageId, DWORD, LPSTR buffer, DWORD size, va_list*) {
-    if (!(flags & FORMAT_MESSAGE_FROM_SYSTEM) || (flags & ~(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS)) ||
-        !buffer) {
+    if (!(flags & FORMAT_MESSAGE_FROM_SYSTEM) ||
+        (flags & ~(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS)) || !buffer) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }

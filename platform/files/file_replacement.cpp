@@ -42,7 +42,8 @@ std::string RandomTemporaryName() {
         // exclusive creation retries past.
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        unsigned long long seed = static_cast<unsigned long long>(now.tv_nsec) ^ (static_cast<unsigned long long>(getpid()) << 20);
+        unsigned long long seed =
+            static_cast<unsigned long long>(now.tv_nsec) ^ (static_cast<unsigned long long>(getpid()) << 20);
         for (unsigned char& r : random) {
             seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
             r = static_cast<unsigned char>(seed >> 56);
@@ -54,7 +55,8 @@ std::string RandomTemporaryName() {
 }
 
 bool IsSaveTemporaryName(std::string_view name) {
-    if (name.size() != kSaveTemporaryPrefix.size() + kRandomLetters || name.substr(0, kSaveTemporaryPrefix.size()) != kSaveTemporaryPrefix) {
+    if (name.size() != kSaveTemporaryPrefix.size() + kRandomLetters ||
+        name.substr(0, kSaveTemporaryPrefix.size()) != kSaveTemporaryPrefix) {
         return false;
     }
     for (char c : name.substr(kSaveTemporaryPrefix.size())) {
@@ -94,7 +96,7 @@ int UniqueFd::Reset() {
 int FindSaveTarget(const std::string& hostPath, SaveTarget& target) {
     std::string current = hostPath;
     for (int hops = 0;; ++hops) {
-        struct stat st{};
+        struct stat st {};
         // Nothing there (or a folder that can't be looked into, which creating the file will
         // report): a link to nothing makes the save create the file the link names, as
         // opening it would.
@@ -130,7 +132,7 @@ int FileReplacement::Begin(const std::string& hostPath, Existing existing, std::
     if (!replacement->folder_) return errno;
     const int folder = replacement->folder_.Get();
 
-    struct stat old{};
+    struct stat old {};
     const bool exists = fstatat(folder, target.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT) return errno;
     if (exists) {
@@ -157,7 +159,7 @@ int FileReplacement::Begin(const std::string& hostPath, Existing existing, std::
     }
     if (exists) {
         const int fd = replacement->file_.Get();
-        struct stat created{};
+        struct stat created {};
         if (fstat(fd, &created) != 0) return errno;
         mode_t mode = old.st_mode & 07777;
         if (created.st_uid != old.st_uid || created.st_gid != old.st_gid) {
@@ -237,8 +239,8 @@ int FileReplacement::Commit() {
     if (const int error = file_.Reset()) return error;
     const int folder = folder_.Get();
     const bool placed = existing_ == Existing::Refuse
-                            ? renameat2(folder, temporaryName_.c_str(), folder, target_.name.c_str(), RENAME_NOREPLACE) == 0
-                            : renameat(folder, temporaryName_.c_str(), folder, target_.name.c_str()) == 0;
+        ? renameat2(folder, temporaryName_.c_str(), folder, target_.name.c_str(), RENAME_NOREPLACE) == 0
+        : renameat(folder, temporaryName_.c_str(), folder, target_.name.c_str()) == 0;
     if (!placed) return errno;
     committed_ = true;
     temporaryName_.clear();
@@ -261,7 +263,7 @@ int RemoveStaleSaveTemporaries(const std::string& folder) {
     int removed = 0;
     while (dirent* entry = readdir(dir)) {
         if (!IsSaveTemporaryName(entry->d_name)) continue;
-        struct stat st{};
+        struct stat st {};
         if (fstatat(folderFd.Get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
         if (now - st.st_mtime <= kStaleAfterSeconds) continue;
         if (unlinkat(folderFd.Get(), entry->d_name, 0) == 0) ++removed;

@@ -41,7 +41,7 @@ private:
 // starts there (the path itself when it is no link, or doesn't exist).
 struct SaveTarget {
     std::string folder;  // the target's own folder, where its new version is written
-    std::string name;    // the target's name in that folder
+    std::string name;  // the target's name in that folder
     std::string Path() const { return (folder == "/" ? "" : folder) + "/" + name; }
 };
 

@@ -35,7 +35,7 @@ constexpr std::size_t kSmallestKeptBlock = std::size_t{1} << 20;
 constexpr std::uint64_t kKeptBlockIdleMs = 5000;
 
 struct Block {
-    std::size_t size = 0;      // what was asked for: the block's bounds
+    std::size_t size = 0;  // what was asked for: the block's bounds
     std::size_t capacity = 0;  // what the memory under it can hold
 };
 

@@ -25,9 +25,9 @@ using platform::files::FileReplacement;
 using platform::files::UniqueFd;
 
 struct KernelFile {
-    UniqueFd reading;                                  // a file opened for reading
-    std::unique_ptr<FileReplacement> replacement;      // a file created for writing
-    DWORD writeFailure = ERROR_SUCCESS;                // a failed write: the close puts nothing in place
+    UniqueFd reading;  // a file opened for reading
+    std::unique_ptr<FileReplacement> replacement;  // a file created for writing
+    DWORD writeFailure = ERROR_SUCCESS;  // a failed write: the close puts nothing in place
 };
 
 struct KernelState {
@@ -60,8 +60,10 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD
         // written into the old one.
         if (disposition != CREATE_ALWAYS && disposition != CREATE_NEW) return Fail(ERROR_INVALID_PARAMETER);
         // The existing entry keeps its name whatever case the program spells it in.
-        const auto existing = disposition == CREATE_NEW ? FileReplacement::Existing::Refuse : FileReplacement::Existing::Replace;
-        if (const int e = FileReplacement::Begin(resolved->hostPath, existing, file->replacement)) return Fail(ErrorFromErrno(e));
+        const auto existing =
+            disposition == CREATE_NEW ? FileReplacement::Existing::Refuse : FileReplacement::Existing::Replace;
+        if (const int e = FileReplacement::Begin(resolved->hostPath, existing, file->replacement))
+            return Fail(ErrorFromErrno(e));
     } else {
         if (!resolved->exists) return Fail(ERROR_FILE_NOT_FOUND);
         file->reading = UniqueFd(platform::files::OpenRegularFile(resolved->hostPath, error));

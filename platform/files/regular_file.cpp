@@ -17,7 +17,7 @@ namespace platform::files {
 // between. Anything but a regular file is refused as access denied, where the classic platform
 // would open it and wait: a page is always a regular file, and a hang is worse than a refusal.
 int OpenRegularFile(const std::string& hostPath, DWORD& error) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(hostPath.c_str(), &st) != 0) {
         error = ErrorFromErrno(errno);
         return -1;

@@ -99,8 +99,8 @@ namespace platform::win {
 
 bool FilterDialogMessage(HWND, const MSG& msg) {
     // F1 alone asks the main window for help.
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_F1 && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 &&
-        GetKeyState(VK_MENU) >= 0) {
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_F1 && GetKeyState(VK_SHIFT) >= 0 &&
+        GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0) {
         if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd) {
             SendMessageA(main->m_hWnd, WM_COMMAND, ID_HELP, 0);
             return true;
@@ -131,7 +131,7 @@ void CWinApp::StartUp(const std::string& executablePath) {
     const auto slash = executablePath.find_last_of('/');
     helpPath_ = (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? executablePath.substr(0, dot)
                                                                                          : executablePath) +
-                ".HLP";
+        ".HLP";
     m_pszAppName = appName_.c_str();
     m_pszExeName = exeName_.c_str();
     m_pszHelpFilePath = helpPath_.c_str();

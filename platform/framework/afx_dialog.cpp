@@ -2,8 +2,8 @@
 // dialog's members and its controls.
 #include <cstdio>
 
-#include "platform/framework/afxwin.h"
 #include "platform/controls/dialog_internal.h"
+#include "platform/framework/afxwin.h"
 
 using namespace platform;
 using namespace platform::controls;
@@ -12,11 +12,12 @@ using namespace platform::controls;
 // CDialog
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    ON_COMMAND(IDOK, OnOK)
-    ON_COMMAND(IDCANCEL, OnCancel)
+ON_COMMAND(IDOK, OnOK)
+ON_COMMAND(IDCANCEL, OnCancel)
 END_MESSAGE_MAP()
 
-CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDHelp(templateId), m_nIDTemplate(templateId), m_pParentWnd(parent) {}
+CDialog::CDialog(UINT templateId, CWnd* parent)
+    : m_nIDHelp(templateId), m_nIDTemplate(templateId), m_pParentWnd(parent) {}
 
 CDialog::~CDialog() {
     if (m_hWnd && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
@@ -31,7 +32,8 @@ INT_PTR CDialog::DoModal() {
         CWnd* main = AfxGetMainWnd();
         if (main && main != this && main->m_hWnd && ::IsWindowVisible(main->m_hWnd)) owner = main->m_hWnd;
     }
-    HWND dialog = CreateDialogFromResource(*res, owner, [this](HWND hwnd) { Attach(hwnd); }, false);
+    HWND dialog = CreateDialogFromResource(
+        *res, owner, [this](HWND hwnd) { Attach(hwnd); }, false);
     if (!dialog) return -1;
     const INT_PTR result = RunModalDialog(dialog, owner);
     if (m_hWnd && !::IsWindow(m_hWnd)) m_hWnd = nullptr;

@@ -27,8 +27,8 @@ using AFX_PMSG = LRESULT (*)(CCmdTarget* target, WPARAM wParam, LPARAM lParam);
 
 struct AFX_MSGMAP_ENTRY {
     UINT message;  // the window message, WM_COMMAND for commands
-    UINT code;     // the notification code of a command
-    UINT id;       // the control or command id
+    UINT code;  // the notification code of a command
+    UINT id;  // the control or command id
     AFX_PMSG handler;
 };
 
@@ -57,30 +57,31 @@ template <class T, auto F>
 LRESULT Mouse(CCmdTarget* t, WPARAM wParam, LPARAM lParam);
 }  // namespace afx_thunk
 
-#define DECLARE_MESSAGE_MAP()                                   \
-protected:                                                      \
-    static const AFX_MSGMAP* GetThisMessageMap();               \
-                                                                \
-public:                                                         \
-    const AFX_MSGMAP* GetMessageMap() const override;           \
-                                                                \
+#define DECLARE_MESSAGE_MAP()                         \
+protected:                                            \
+    static const AFX_MSGMAP* GetThisMessageMap();     \
+                                                      \
+public:                                               \
+    const AFX_MSGMAP* GetMessageMap() const override; \
+                                                      \
 private:
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                      \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                        \
     const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-    const AFX_MSGMAP* theClass::GetThisMessageMap() {                               \
-        using ThisClass [[maybe_unused]] = theClass;                                \
-        using TheBaseClass = baseClass;                                             \
+    const AFX_MSGMAP* theClass::GetThisMessageMap() {                                 \
+        using ThisClass [[maybe_unused]] = theClass;                                  \
+        using TheBaseClass = baseClass;                                               \
         static const AFX_MSGMAP_ENTRY entries[] = {
-#define END_MESSAGE_MAP()                                                    \
-    {0, 0, 0, nullptr}                                                       \
-    }                                                                        \
-    ;                                                                        \
+#define END_MESSAGE_MAP()                                                       \
+    { 0, 0, 0, nullptr }                                                        \
+    }                                                                           \
+    ;                                                                           \
     static const AFX_MSGMAP map = {TheBaseClass::GetThisMessageMap(), entries}; \
-    return &map;                                                             \
+    return &map;                                                                \
     }
 
-#define ON_COMMAND(id, memberFxn) {WM_COMMAND, 0, static_cast<UINT>(id), &afx_thunk::Void<ThisClass, &ThisClass::memberFxn>},
+#define ON_COMMAND(id, memberFxn) \
+    {WM_COMMAND, 0, static_cast<UINT>(id), &afx_thunk::Void<ThisClass, &ThisClass::memberFxn>},
 #define ON_BN_CLICKED(id, memberFxn) \
     {WM_COMMAND, BN_CLICKED, static_cast<UINT>(id), &afx_thunk::Void<ThisClass, &ThisClass::memberFxn>},
 #define ON_STN_CLICKED(id, memberFxn) \
@@ -182,7 +183,9 @@ public:
     int SetBkMode(int mode) { return ::SetBkMode(m_hDC, mode); }
     COLORREF SetBkColor(COLORREF c) { return ::SetBkColor(m_hDC, c); }
     COLORREF SetTextColor(COLORREF c) { return ::SetTextColor(m_hDC, c); }
-    int DrawText(LPCSTR text, int length, LPRECT rect, UINT format) { return ::DrawTextA(m_hDC, text, length, rect, format); }
+    int DrawText(LPCSTR text, int length, LPRECT rect, UINT format) {
+        return ::DrawTextA(m_hDC, text, length, rect, format);
+    }
     BOOL DrawIcon(int x, int y, HICON icon) { return ::DrawIcon(m_hDC, x, y, icon); }
     BOOL TextOut(int x, int y, LPCSTR text, int length) { return ::TextOutA(m_hDC, x, y, text, length); }
 
@@ -228,7 +231,8 @@ public:
         return ::PostMessageA(m_hWnd, message, wParam, lParam);
     }
     HICON SetIcon(HICON icon, BOOL bigIcon) {
-        return reinterpret_cast<HICON>(SendMessage(WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
+        return reinterpret_cast<HICON>(
+            SendMessage(WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
     }
     CMenu* GetSystemMenu(BOOL revert);
     CDC* GetDC();
@@ -294,7 +298,9 @@ class CButton : public CWnd {};
 class CMenu {
 public:
     explicit CMenu(HMENU menu = nullptr) : m_hMenu(menu) {}
-    BOOL AppendMenu(UINT flags, UINT_PTR id = 0, LPCSTR text = nullptr) { return ::AppendMenuA(m_hMenu, flags, id, text); }
+    BOOL AppendMenu(UINT flags, UINT_PTR id = 0, LPCSTR text = nullptr) {
+        return ::AppendMenuA(m_hMenu, flags, id, text);
+    }
     int GetMenuItemCount() const { return ::GetMenuItemCount(m_hMenu); }
     HMENU m_hMenu = nullptr;
 };
@@ -360,7 +366,7 @@ protected:
 
 constexpr UINT ID_HELP = 0xE146;
 constexpr UINT AFX_IDP_FAILED_TO_LAUNCH_HELP = 0xF107;  // 61703
-constexpr UINT AFX_IDP_PARSE_INT = 0xF110;              // 61712
+constexpr UINT AFX_IDP_PARSE_INT = 0xF110;  // 61712
 constexpr DWORD HID_BASE_RESOURCE = 0x00020000;
 constexpr UINT HELP_CONTEXT = 0x0001;
 

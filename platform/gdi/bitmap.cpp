@@ -133,12 +133,17 @@ __attribute__((target("ssse3"))) void PackRgb24RowSsse3(const Pixel* in, BYTE* o
     std::size_t i = 0;
     for (; i + 16 <= count; i += 16, out += 48) {
         const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), dropFourthBytes);
-        const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 4)), dropFourthBytes);
-        const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8)), dropFourthBytes);
-        const __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 12)), dropFourthBytes);
+        const __m128i b =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 4)), dropFourthBytes);
+        const __m128i c =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8)), dropFourthBytes);
+        const __m128i d =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 12)), dropFourthBytes);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(a, _mm_slli_si128(b, 12)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                         _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
+                         _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
     }
     PackRgb24RowScalar(in + i, out, count - i);
 }
@@ -164,7 +169,8 @@ void PackRgb32Row(const Pixel* in, BYTE* out, std::size_t count) {
 
 // Columns [left, right) of a row copied from `source`'s row `sy`, shifted by `shiftX`: what
 // lies outside the source reads as black.
-void CopyRowSpan(Pixel* out, std::int64_t left, std::int64_t right, const Surface* source, std::int64_t sy, std::int64_t shiftX) {
+void CopyRowSpan(Pixel* out, std::int64_t left, std::int64_t right, const Surface* source, std::int64_t sy,
+                 std::int64_t shiftX) {
     if (!source || sy < 0 || sy >= source->Height()) {
         std::fill(out + left, out + right, Pixel{0});
         return;
@@ -295,7 +301,8 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
     };
     Region visible = d->clip;
     visible.IntersectWith(RECT{clampToSurface(left, target.Width()), clampToSurface(top, target.Height()),
-                               clampToSurface(left + width, target.Width()), clampToSurface(top + height, target.Height())});
+                               clampToSurface(left + width, target.Width()),
+                               clampToSurface(top + height, target.Height())});
     if (visible.IsEmpty()) return TRUE;
 
     // The source is read from its own surface only: what lies outside the source context's
@@ -305,8 +312,8 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
 
     // A whole memory bitmap filled from another surface holds the copy deferred.
     const bool wholeTarget = visible.Rects().size() == 1 && visible.Rects().front().left == 0 &&
-                             visible.Rects().front().top == 0 && visible.Rects().front().right == target.Width() &&
-                             visible.Rects().front().bottom == target.Height();
+        visible.Rects().front().top == 0 && visible.Rects().front().right == target.Width() &&
+        visible.Rects().front().bottom == target.Height();
     if (d->memory && wholeTarget && s->surface && s->surface != &target) {
         DeferredCopies::Defer(target, *s->surface, shiftX, shiftY);
         return TRUE;
@@ -317,7 +324,8 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
     const Surface* source = s->surface;
     if (source == d->surface) source = &before.emplace(*source);
     for (const RECT& r : visible.Rects()) {
-        for (LONG dy = r.top; dy < r.bottom; ++dy) CopyRowSpan(target.Row(dy), r.left, r.right, source, dy + shiftY, shiftX);
+        for (LONG dy = r.top; dy < r.bottom; ++dy)
+            CopyRowSpan(target.Row(dy), r.left, r.right, source, dy + shiftY, shiftX);
     }
     return TRUE;
 }

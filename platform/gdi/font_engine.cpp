@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <unordered_map>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -118,8 +118,9 @@ public:
         std::shared_ptr<SizedFace> face = SizedFace::Open(library_, location, design, style);
         if (!face) return nullptr;
         if (sized_.size() >= kSizedFacesKept) {
-            auto oldest = std::min_element(sized_.begin(), sized_.end(),
-                                           [](const SizedEntry& a, const SizedEntry& b) { return a.lastUse < b.lastUse; });
+            auto oldest = std::min_element(sized_.begin(), sized_.end(), [](const SizedEntry& a, const SizedEntry& b) {
+                return a.lastUse < b.lastUse;
+            });
             sized_.erase(oldest);
         }
         sized_.push_back(SizedEntry{location, style, face, clock_});
@@ -162,8 +163,8 @@ public:
         // height and the descent the rest, so that lines stack by the height asked for.
         if (request.lfHeight > 0 && request.lfHeight <= kLargestEmPixels) {
             const std::int64_t cell = request.lfHeight;
-            metrics_.ascent = static_cast<int>(
-                DivideRounded(cell * design.winAscent, static_cast<std::int64_t>(design.winAscent) + design.winDescent));
+            metrics_.ascent = static_cast<int>(DivideRounded(
+                cell * design.winAscent, static_cast<std::int64_t>(design.winAscent) + design.winDescent));
             metrics_.descent = static_cast<int>(cell - metrics_.ascent);
             metrics_.height = static_cast<int>(cell);
             metrics_.internalLeading = metrics_.height - metrics_.emSize;
@@ -178,7 +179,8 @@ public:
                 Pixel color) override {
         const RECT bounds = RectIntersection(clip.Bounds(), RECT{0, 0, surface.Width(), surface.Height()});
         auto rowsVisible = [&](const SizedFace& face) {
-            return !RectIsEmpty(bounds) && baseline + face.InkBelow() > bounds.top && baseline - face.InkAbove() < bounds.bottom;
+            return !RectIsEmpty(bounds) && baseline + face.InkBelow() > bounds.top &&
+                baseline - face.InkAbove() < bounds.bottom;
         };
         const bool ownRowsVisible = rowsVisible(*face_);
         std::int64_t pen = x;
@@ -218,8 +220,8 @@ private:
         const std::optional<FontRegistry::ResolvedFace> fallback = registry.Fallback(family_, c);
         if (!fallback) return nullptr;
         const FaceStyle& own = face_->Style();
-        std::shared_ptr<SizedFace> sized =
-            registry.Sized(fallback->location, *fallback->design, StyleFor(request_, *fallback->design, own.pixelsX, own.pixelsY));
+        std::shared_ptr<SizedFace> sized = registry.Sized(
+            fallback->location, *fallback->design, StyleFor(request_, *fallback->design, own.pixelsX, own.pixelsY));
         if (!sized || sized->Lacks(c)) return nullptr;
         SizedFace* face = sized.get();
         if (std::find(fallbackFaces_.begin(), fallbackFaces_.end(), sized) == fallbackFaces_.end()) {
@@ -233,7 +235,7 @@ private:
     std::shared_ptr<SizedFace> face_;
     FontMetrics metrics_;
     std::vector<std::shared_ptr<SizedFace>> fallbackFaces_;  // kept open while the font lives
-    std::unordered_map<char32_t, SizedFace*> fallbackOf_;    // null: no face has it
+    std::unordered_map<char32_t, SizedFace*> fallbackOf_;  // null: no face has it
 };
 
 }  // namespace
@@ -248,7 +250,8 @@ std::shared_ptr<FontInstance> OpenFont(const LOGFONTA& request) {
     const FaceStyle style = StyleFor(request, design, EmPixelsForWidth(request.lfWidth, pixelsY, design), pixelsY);
     std::shared_ptr<SizedFace> sized = registry.Sized(face->location, design, style);
     if (!sized) return nullptr;
-    return std::make_shared<FaceFontInstance>(request, FaceNameUtf8(request.lfFaceName, LF_FACESIZE), design, std::move(sized));
+    return std::make_shared<FaceFontInstance>(request, FaceNameUtf8(request.lfFaceName, LF_FACESIZE), design,
+                                              std::move(sized));
 }
 
 std::string ResolvedFacePath(std::string_view faceNameCp932) {

@@ -26,10 +26,10 @@ struct FontMetrics {
     int aveCharWidth = 0;
     int maxCharWidth = 0;
     int weight = 400;
-    int emSize = 0;               // pixels per em the glyphs are drawn at
-    int underlineOffset = 0;      // top of the underline, pixels below the baseline
+    int emSize = 0;  // pixels per em the glyphs are drawn at
+    int underlineOffset = 0;  // top of the underline, pixels below the baseline
     int underlineThickness = 1;
-    int strikeOutOffset = 0;      // top of the strike-out line, pixels above the baseline
+    int strikeOutOffset = 0;  // top of the strike-out line, pixels above the baseline
     int strikeOutThickness = 1;
 };
 

@@ -27,12 +27,12 @@ struct BitmapObject {
 };
 
 struct DeviceContext {
-    HWND window = nullptr;       // the window a GetDC or BeginPaint context draws on
-    bool memory = false;         // a CreateCompatibleDC context
+    HWND window = nullptr;  // the window a GetDC or BeginPaint context draws on
+    bool memory = false;  // a CreateCompatibleDC context
     Surface* surface = nullptr;  // what the context draws into; null for a memory context without a bitmap
-    int originX = 0;             // surface position of the context's (0, 0)
+    int originX = 0;  // surface position of the context's (0, 0)
     int originY = 0;
-    Region clip;                 // in surface coordinates
+    Region clip;  // in surface coordinates
     HGDIOBJ font = nullptr;
     HGDIOBJ bitmap = nullptr;
     HGDIOBJ brush = nullptr;

@@ -322,7 +322,8 @@ std::shared_ptr<SizedFace> SizedFace::Open(std::shared_ptr<FreeTypeLibrary> libr
     m.maxCharWidth = ClampToHalfIntRange(ScaleRounded(design.maxAdvance, px, upem)) + sized->boldExtraAdvance_;
     m.weight = design.weightClass;
     m.underlineThickness = std::max(1, ClampToHalfIntRange(ScaleRounded(design.underlineThickness, py, upem)));
-    m.underlineOffset = ClampToHalfIntRange(ScaleRounded(-design.underlinePosition, py, upem)) - m.underlineThickness / 2;
+    m.underlineOffset =
+        ClampToHalfIntRange(ScaleRounded(-design.underlinePosition, py, upem)) - m.underlineThickness / 2;
     m.underlineOffset = std::clamp(m.underlineOffset, 1, std::max(1, m.descent - m.underlineThickness));
     m.strikeOutThickness = std::max(1, ClampToHalfIntRange(ScaleRounded(design.strikeOutSize, py, upem)));
     m.strikeOutOffset = ClampToHalfIntRange(ScaleRounded(design.strikeOutPosition, py, upem));
@@ -485,7 +486,8 @@ int SizedFace::Draw(char32_t c, Surface& surface, const Region& clip, const RECT
     } else {
         // Cheap reject before loading the outline: the glyph can't reach further right than its
         // advance plus the em (covers bearings, emboldening and slant).
-        const std::int64_t reach = static_cast<std::int64_t>(glyph.advance) + 2 * static_cast<std::int64_t>(style_.pixelsX) + inkLeft_;
+        const std::int64_t reach =
+            static_cast<std::int64_t>(glyph.advance) + 2 * static_cast<std::int64_t>(style_.pixelsX) + inkLeft_;
         if (penX - inkLeft_ < clipBounds.right && penX + reach > clipBounds.left) {
             DrawOutline(glyph, surface, clip, penX, baseline, color);
         }

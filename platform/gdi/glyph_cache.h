@@ -97,11 +97,11 @@ private:
     struct Glyph {
         FT_UInt index = 0;
         int advance = 0;
-        bool blank = false;     // nothing to draw: unmapped control characters, empty outlines
-        bool missing = false;   // not in the face's character map
+        bool blank = false;  // nothing to draw: unmapped control characters, empty outlines
+        bool missing = false;  // not in the face's character map
         bool rendered = false;  // `coverage` is valid (small sizes only)
-        int left = 0;           // bitmap position relative to the pen, pixels right
-        int top = 0;            // and pixels above the baseline
+        int left = 0;  // bitmap position relative to the pen, pixels right
+        int top = 0;  // and pixels above the baseline
         int width = 0;
         int height = 0;
         std::vector<std::uint8_t> coverage;
@@ -113,8 +113,8 @@ private:
     void RenderCoverage(Glyph& glyph);
     void DrawCoverage(const Glyph& glyph, Surface& surface, const Region& clip, std::int64_t penX,
                       std::int64_t baseline, Pixel color) const;
-    void DrawOutline(const Glyph& glyph, Surface& surface, const Region& clip, std::int64_t penX,
-                     std::int64_t baseline, Pixel color);
+    void DrawOutline(const Glyph& glyph, Surface& surface, const Region& clip, std::int64_t penX, std::int64_t baseline,
+                     Pixel color);
 
     std::shared_ptr<FreeTypeLibrary> library_;
     FT_Face face_ = nullptr;

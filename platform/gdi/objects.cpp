@@ -191,7 +191,8 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     area.IntersectWith(RECT{0, 0, dc->surface->Width(), dc->surface->Height()});
     area.IntersectWith(dc->clip);
     for (const RECT& r : area.Rects()) {
-        for (int y = r.top; y < r.bottom; ++y) std::fill(dc->surface->Row(y) + r.left, dc->surface->Row(y) + r.right, p);
+        for (int y = r.top; y < r.bottom; ++y)
+            std::fill(dc->surface->Row(y) + r.left, dc->surface->Row(y) + r.right, p);
     }
     return 1;
 }

@@ -24,7 +24,7 @@ PictureRegistry& Registry() {
 
 bool Same(const WindowPicture& a, const WindowPicture& b) {
     return a.rect.left == b.rect.left && a.rect.top == b.rect.top && a.rect.right == b.rect.right &&
-           a.rect.bottom == b.rect.bottom && a.source.cx == b.source.cx && a.source.cy == b.source.cy;
+        a.rect.bottom == b.rect.bottom && a.source.cx == b.source.cx && a.source.cy == b.source.cy;
 }
 
 }  // namespace
@@ -32,7 +32,8 @@ bool Same(const WindowPicture& a, const WindowPicture& b) {
 void NotePicture(HWND window, const RECT& drawn, SIZE source) {
     if (!window) return;
     PictureRegistry& r = Registry();
-    auto it = std::find_if(r.records.begin(), r.records.end(), [&](const PictureRecord& p) { return p.window == window; });
+    auto it =
+        std::find_if(r.records.begin(), r.records.end(), [&](const PictureRecord& p) { return p.window == window; });
     const bool visible = drawn.right > drawn.left && drawn.bottom > drawn.top;
     if (!visible) {
         if (it == r.records.end()) return;
@@ -53,7 +54,9 @@ std::optional<WindowPicture> PictureIn(HWND window) {
     return std::nullopt;
 }
 
-void ForgetPictures(HWND window) { std::erase_if(Registry().records, [&](const PictureRecord& p) { return p.window == window; }); }
+void ForgetPictures(HWND window) {
+    std::erase_if(Registry().records, [&](const PictureRecord& p) { return p.window == window; });
+}
 
 void SetPictureListener(std::function<void(HWND)> listener) { Registry().listener = std::move(listener); }
 

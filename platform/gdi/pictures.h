@@ -10,7 +10,7 @@
 namespace platform::gdi {
 
 struct WindowPicture {
-    RECT rect{};    // where it was drawn, in the window's client coordinates
+    RECT rect{};  // where it was drawn, in the window's client coordinates
     SIZE source{};  // the picture's own size in pixels
 };
 

@@ -75,10 +75,12 @@ private:
     enum : std::uint8_t { kCopyTarget = 1, kCopySource = 2 };
 
     void BeforeRead() const {
-        if ((deferred_ & kCopyTarget) || fill_) [[unlikely]] Complete();
+        if ((deferred_ & kCopyTarget) || fill_) [[unlikely]]
+            Complete();
     }
     void BeforeWrite() const {
-        if (deferred_ || fill_) [[unlikely]] Complete();
+        if (deferred_ || fill_) [[unlikely]]
+            Complete();
     }
     // Completes the deferred copy into this surface and those taken from it, then makes the
     // pixels of a fresh surface.

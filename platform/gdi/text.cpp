@@ -28,7 +28,6 @@ fonts::FontInstance* SelectedFont(const DeviceContext& dc) {
     return InstanceOf(StockSystemFont());
 }
 
-
 HFONT MakeStockFont(LONG height, const std::string& faceCp932) {
     LOGFONTA lf{};
     lf.lfHeight = height;
@@ -130,7 +129,9 @@ private:
 bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\u3000'; }
 
 // Japanese text has no spaces between words: a line may break next to any CJK character.
-bool IsCjk(char32_t c) { return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF); }
+bool IsCjk(char32_t c) {
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
 
 bool CanBreakBefore(std::u32string_view s, std::size_t i) {
     if (i == 0 || i >= s.size()) return false;

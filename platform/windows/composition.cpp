@@ -32,7 +32,6 @@ bool KeyShowsInputMethodGone(const display::Event& ev) {
     }
 }
 
-
 const Composition& CurrentComposition() { return State().composition; }
 
 }  // namespace platform::win

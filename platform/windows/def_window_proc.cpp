@@ -5,7 +5,6 @@
 #include "platform/gdi/gdi_internal.h"
 #include "platform/windows/window_internal.h"
 
-
 using namespace platform;
 using namespace platform::win;
 

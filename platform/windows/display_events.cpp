@@ -25,7 +25,6 @@ HWND EnabledPopupOf(HWND owner) {
     return nullptr;
 }
 
-
 void TranslateDisplayEvent(const display::Event& ev) {
     using display::EventType;
     switch (ev.type) {

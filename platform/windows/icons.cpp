@@ -90,7 +90,8 @@ Surface SystemIconPicture(int id, int size) {
                 if (d > 15.0) continue;
                 const bool edge = d > 13.8;
                 Pixel fill = id == kIconHand ? 0xFF0000 : 0x0000FF;
-                if (id == kIconHand && std::abs(std::abs(fx - 16.0) - std::abs(fy - 16.0)) < 1.8 && d < 9.0) fill = 0xFFFFFF;
+                if (id == kIconHand && std::abs(std::abs(fx - 16.0) - std::abs(fy - 16.0)) < 1.8 && d < 9.0)
+                    fill = 0xFFFFFF;
                 put(x, y, edge ? 0x000000 : fill);
             }
         }

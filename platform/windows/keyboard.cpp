@@ -60,7 +60,8 @@ BOOL TranslateMessage(const MSG* msg) {
             if (msg->message == WM_SYSKEYDOWN) ch = ' ';
             break;
         default:
-            if (msg->message == WM_SYSKEYDOWN && msg->wParam >= 'A' && msg->wParam <= 'Z') ch = msg->wParam + ('a' - 'A');
+            if (msg->message == WM_SYSKEYDOWN && msg->wParam >= 'A' && msg->wParam <= 'Z')
+                ch = msg->wParam + ('a' - 'A');
             break;
     }
     if (!ch) return FALSE;

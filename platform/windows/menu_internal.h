@@ -9,7 +9,7 @@ namespace platform::win {
 
 struct MenuItem {
     UINT id = 0;
-    std::u32string text;      // with "&" before the mnemonic
+    std::u32string text;  // with "&" before the mnemonic
     std::u32string shortcut;  // shown at the right
     bool separator = false;
     bool grayed = false;

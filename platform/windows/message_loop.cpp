@@ -132,7 +132,9 @@ void ResetMessageState() {
 using namespace platform;
 using namespace platform::win;
 
-LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) { return Deliver(hwnd, message, wParam, lParam); }
+LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return Deliver(hwnd, message, wParam, lParam);
+}
 
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (hwnd && !Find(hwnd)) return FALSE;

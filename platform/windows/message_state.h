@@ -45,8 +45,8 @@ void TranslateDisplayEvent(const display::Event& ev);
 Window* TopLevelByNative(display::NativeId id);
 // The enabled window that a disabled owner's input is redirected to: its newest owned popup.
 HWND EnabledPopupOf(HWND owner);
-void HandleMouse(const display::Event& ev);        // mouse.cpp
-void HandleKey(const display::Event& ev);          // keyboard.cpp
+void HandleMouse(const display::Event& ev);  // mouse.cpp
+void HandleKey(const display::Event& ev);  // keyboard.cpp
 void HandleText(const display::Event& ev);
 void HandleComposition(const display::Event& ev);  // composition.cpp
 bool KeyShowsInputMethodGone(const display::Event& ev);

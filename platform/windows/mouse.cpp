@@ -27,7 +27,6 @@ HWND ChildFromSurfacePoint(Window& w, int sx, int sy) {
     return w.handle;
 }
 
-
 WPARAM MouseKeyFlags() {
     MessageState& s = State();
     WPARAM flags = 0;

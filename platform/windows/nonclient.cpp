@@ -90,7 +90,8 @@ LRESULT NonClientHitTest(const Window& w, int x, int y) {
     const int width = w.rect.right - w.rect.left;
     const int height = w.rect.bottom - w.rect.top;
     if (x < 0 || y < 0 || x >= width || y >= height) return HTNOWHERE;
-    const RECT client{w.clientInset.left, w.clientInset.top, width - w.clientInset.right, height - w.clientInset.bottom};
+    const RECT client{w.clientInset.left, w.clientInset.top, width - w.clientInset.right,
+                      height - w.clientInset.bottom};
     if (RectContains(client, x, y)) return HTCLIENT;
     if (HasCaption(w) && RectContains(CaptionRect(w), x, y)) {
         if ((w.style & WS_SYSMENU) && RectContains(CloseBoxRect(w), x, y)) return HTCLOSE;
@@ -208,7 +209,8 @@ LRESULT NonClientMouse(HWND hwnd, UINT message, WPARAM hit, LPARAM screenPoint) 
             }
             return 0;
         case WM_NCRBUTTONUP:
-            if (hit == HTCAPTION || hit == HTSYSMENU) ShowSystemMenu(hwnd, false, GET_X_LPARAM(screenPoint), GET_Y_LPARAM(screenPoint));
+            if (hit == HTCAPTION || hit == HTSYSMENU)
+                ShowSystemMenu(hwnd, false, GET_X_LPARAM(screenPoint), GET_Y_LPARAM(screenPoint));
             return 0;
         case WM_NCMOUSEMOVE:
             if (w->closeBoxHot != overClose) {

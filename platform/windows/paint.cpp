@@ -47,7 +47,6 @@ HWND FindWindowToPaint() {
     return nullptr;
 }
 
-
 void EraseNow(HWND hwnd) {
     Window* w = Find(hwnd);
     Window* top = TopLevelOf(hwnd);

@@ -124,7 +124,8 @@ private:
                 SetTextColor(dc, color);
                 RECT t = RectOffset(text, offset, offset);
                 gdi::DrawTextU32(dc, item.text, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-                if (!item.shortcut.empty()) gdi::DrawTextU32(dc, item.shortcut, &t, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+                if (!item.shortcut.empty())
+                    gdi::DrawTextU32(dc, item.shortcut, &t, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
             };
             if (item.grayed) {
                 if (!hot) draw(GetSysColor(COLOR_BTNHIGHLIGHT), 1);

@@ -26,8 +26,8 @@ struct IconResource {
 struct DialogItemResource {
     int id = 0;
     const char* className = "";  // "Button", "Static" or "Edit"
-    const char* textUtf8 = "";   // for an icon static: "#<icon id>"
-    DWORD style = 0;             // WS_CHILD is implied
+    const char* textUtf8 = "";  // for an icon static: "#<icon id>"
+    DWORD style = 0;  // WS_CHILD is implied
     DWORD exStyle = 0;
     short x = 0, y = 0, cx = 0, cy = 0;  // dialog units
 };

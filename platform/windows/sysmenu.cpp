@@ -61,7 +61,9 @@ void RunKeyboardMove(HWND hwnd) {
             MoveWindow(hwnd, x, y, width, height, FALSE);
             continue;
         }
-        if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP || msg.message == WM_CHAR || msg.message == WM_SYSCHAR) continue;
+        if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP || msg.message == WM_CHAR ||
+            msg.message == WM_SYSCHAR)
+            continue;
         if (msg.message == WM_LBUTTONDOWN || msg.message == WM_NCLBUTTONDOWN) {
             done = true;
             continue;

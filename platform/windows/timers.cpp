@@ -50,11 +50,13 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC) {
 
 BOOL KillTimer(HWND hwnd, UINT_PTR id) {
     auto& timers = State().timers;
-    auto it = std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+    auto it =
+        std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
     const bool found = it != timers.end();
     timers.erase(it, timers.end());
     auto& q = State().queue;
-    q.erase(std::remove_if(q.begin(), q.end(), [&](const MSG& m) { return m.message == WM_TIMER && m.hwnd == hwnd && m.wParam == id; }),
+    q.erase(std::remove_if(q.begin(), q.end(),
+                           [&](const MSG& m) { return m.message == WM_TIMER && m.hwnd == hwnd && m.wParam == id; }),
             q.end());
     return found ? TRUE : FALSE;
 }

@@ -167,7 +167,8 @@ void SetWindowTextU32(HWND hwnd, std::u32string text) {
     w->text = std::move(text);
     if (w->IsTopLevel()) {
         w->nonClientPending = true;
-        if (display::Display* d = display::CurrentDisplay(); d && w->native) d->SetTitle(w->native, EncodeUtf8(w->text));
+        if (display::Display* d = display::CurrentDisplay(); d && w->native)
+            d->SetTitle(w->native, EncodeUtf8(w->text));
     }
     if (WindowListener* listener = Listener()) listener->TextSet(hwnd);
 }
@@ -432,7 +433,8 @@ int GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {
         buffer[0] = '\0';
         return 0;
     }
-    return static_cast<int>(SendMessageA(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
+    return static_cast<int>(
+        SendMessageA(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
 }
 
 int GetWindowTextLengthA(HWND hwnd) {
@@ -515,4 +517,3 @@ HWND SetActiveWindow(HWND hwnd) {
     Deliver(hwnd, WM_ACTIVATE, 1, reinterpret_cast<LPARAM>(old));
     return old;
 }
-

@@ -35,20 +35,20 @@ struct Window {
     DWORD exStyle = 0;
     int id = 0;
     HWND parent = nullptr;  // children only
-    HWND owner = nullptr;   // top-level windows only
+    HWND owner = nullptr;  // top-level windows only
     std::vector<HWND> children;  // in creation order, which is the z-order and the tab order
 
-    RECT rect{};          // children: in the parent's client coordinates; top-level: on the screen
-    RECT clientInset{};   // the non-client border on each side
+    RECT rect{};  // children: in the parent's client coordinates; top-level: on the screen
+    RECT clientInset{};  // the non-client border on each side
     std::u32string text;
 
-    Region update;        // in client coordinates
+    Region update;  // in client coordinates
     bool erasePending = false;
     bool nonClientPending = false;
 
     std::unique_ptr<WindowClass> classProc;
-    AttachedObject* attached = nullptr;               // the framework object that handles this window
-    std::unique_ptr<AttachedObject> temporaryWrapper; // made when the framework asks for a window it doesn't own
+    AttachedObject* attached = nullptr;  // the framework object that handles this window
+    std::unique_ptr<AttachedObject> temporaryWrapper;  // made when the framework asks for a window it doesn't own
 
     // Top-level windows.
     std::unique_ptr<Surface> surface;

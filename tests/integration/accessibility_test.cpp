@@ -119,7 +119,7 @@ struct Heard {
     std::string event;
     std::string name;
     std::string detail;  // a state's name, a text, a child's name
-    int number = 0;      // the state's value, a position, an index
+    int number = 0;  // the state's value, a position, an index
 };
 
 std::vector<Heard>& Log() {
@@ -190,7 +190,8 @@ std::vector<std::string> EventsNamed(const std::string& event) {
 const std::set<std::string> kShownButton = {"enabled", "focusable", "sensitive", "showing", "visible"};
 const std::set<std::string> kHiddenButton = {"enabled", "focusable", "sensitive"};
 const std::set<std::string> kLabel = {"enabled", "sensitive", "showing", "visible"};
-const std::set<std::string> kLineBox = {"editable", "enabled", "focusable", "selectable-text", "sensitive", "showing", "single-line", "visible"};
+const std::set<std::string> kLineBox = {"editable",  "enabled", "focusable",   "selectable-text",
+                                        "sensitive", "showing", "single-line", "visible"};
 
 std::set<std::string> With(std::set<std::string> states, std::initializer_list<const char*> more) {
     for (const char* s : more) states.insert(s);
@@ -210,7 +211,8 @@ TEST(Accessibility, TheEditorIsItsTemplateInTabOrder) {
         EXPECT_EQ(Describe(root), (Described{"application", "komalore", {}}));
         ASSERT_EQ(atk_object_get_n_accessible_children(root), 1);
         AtkObject* frame = Child(root, 0);
-        EXPECT_EQ(Describe(frame), (Described{"frame", "Komalore", {"active", "enabled", "sensitive", "showing", "visible"}}));
+        EXPECT_EQ(Describe(frame),
+                  (Described{"frame", "Komalore", {"active", "enabled", "sensitive", "showing", "visible"}}));
         EXPECT_EQ(atk_object_get_parent(frame), root);
         // The template's controls in its order, which is the tab order; the hidden buttons are
         // there but neither showing nor visible, and the boxes take the names of their labels.
@@ -224,7 +226,9 @@ TEST(Accessibility, TheEditorIsItsTemplateInTabOrder) {
             {"push button", "一時保存", kShownButton},
             {"push button", "一時保存読込", kShownButton},
             {"push button", "縮小", kHiddenButton},
-            {"text", "", {"editable", "enabled", "focusable", "multi-line", "selectable-text", "sensitive", "showing", "visible"}},
+            {"text",
+             "",
+             {"editable", "enabled", "focusable", "multi-line", "selectable-text", "sensitive", "showing", "visible"}},
             {"label", "Top:", kLabel},
             {"text", "Top:", kLineBox},
             {"label", "Left:", kLabel},
@@ -284,8 +288,8 @@ struct Outcome {
 };
 
 std::ostream& operator<<(std::ostream& out, const Outcome& o) {
-    return out << "{balloon " << o.balloon << ", temp view " << o.tempView << ", zoom " << o.zoom
-               << ", saved " << o.saved << ", temp saved " << o.tempSaved << "}";
+    return out << "{balloon " << o.balloon << ", temp view " << o.tempView << ", zoom " << o.zoom << ", saved "
+               << o.saved << ", temp saved " << o.tempSaved << "}";
 }
 
 // Runs the editor, presses the button once (by a click, or through its action when `byAction`),
@@ -413,8 +417,8 @@ TEST(Accessibility, FocusEventsFollowTabAndShiftTab) {
     });
     app.Then([&] {
         // From "終了", the first shown tab stop, round the dialog and back again.
-        const std::vector<std::string> expected = {"ふきだし", "保存", "一時保存", "一時保存読込", "", "Top:", "Left:",
-                                                   "Font Size:", "終了", "Font Size:"};
+        const std::vector<std::string> expected = {"ふきだし", "保存",  "一時保存",   "一時保存読込", "",
+                                                   "Top:",     "Left:", "Font Size:", "終了",         "Font Size:"};
         EXPECT_EQ(FocusedNames(), expected);
         EXPECT_EQ(tracked, expected);
         // Each control that loses the focus is told so too, before the next one gets it.
@@ -422,8 +426,9 @@ TEST(Accessibility, FocusEventsFollowTabAndShiftTab) {
         for (const Heard& h : Log()) {
             if (h.detail == "focused" && !h.number) lost.push_back(h.name);
         }
-        EXPECT_EQ(lost, (std::vector<std::string>{"終了", "ふきだし", "保存", "一時保存", "一時保存読込", "", "Top:", "Left:", "Font Size:",
-                                                  "終了"}));
+        EXPECT_EQ(lost,
+                  (std::vector<std::string>{"終了", "ふきだし", "保存", "一時保存", "一時保存読込", "",
+                                            "Top:", "Left:", "Font Size:", "終了"}));
         app.Key(VK_ESCAPE);
     });
     app.Run();
@@ -436,7 +441,8 @@ TEST(Accessibility, TheAboutBoxComesAsADialogAndGoesWhenItCloses) {
     TemporaryDrive drive;
     Exposed exposed;
     HeadlessApp app;
-    Listening listening({"Atk:AtkWindow:create", "Atk:AtkWindow:destroy", "Atk:AtkWindow:activate", "Gtk:AtkObject:children-changed"});
+    Listening listening(
+        {"Atk:AtkWindow:create", "Atk:AtkWindow:destroy", "Atk:AtkWindow:activate", "Gtk:AtkObject:children-changed"});
     AtkObject* dialog = nullptr;
     app.Then([&] {
         Log().clear();
@@ -447,7 +453,9 @@ TEST(Accessibility, TheAboutBoxComesAsADialogAndGoesWhenItCloses) {
         ASSERT_EQ(atk_object_get_n_accessible_children(root), 2);
         EXPECT_EQ(Describe(Child(root, 0)), (Described{"frame", "Komalore", {"showing", "visible"}}));
         dialog = Child(root, 1);
-        EXPECT_EQ(Describe(dialog), (Described{"dialog", kAboutCaption, {"active", "enabled", "modal", "sensitive", "showing", "visible"}}));
+        EXPECT_EQ(
+            Describe(dialog),
+            (Described{"dialog", kAboutCaption, {"active", "enabled", "modal", "sensitive", "showing", "visible"}}));
         const std::vector<Described> expected = {
             {"icon", "", kLabel},
             {"label", "Komalore Version 1.0", kLabel},
@@ -461,7 +469,8 @@ TEST(Accessibility, TheAboutBoxComesAsADialogAndGoesWhenItCloses) {
         EXPECT_EQ(height, 32);
         EXPECT_EQ(EventsNamed("Atk:AtkWindow:create"), (std::vector<std::string>{kAboutCaption}));
         EXPECT_EQ(EventsNamed("Atk:AtkWindow:activate"), (std::vector<std::string>{kAboutCaption}));
-        EXPECT_EQ(EventsNamed("Gtk:AtkObject:children-changed"), (std::vector<std::string>{std::string("komalore add ") + kAboutCaption}));
+        EXPECT_EQ(EventsNamed("Gtk:AtkObject:children-changed"),
+                  (std::vector<std::string>{std::string("komalore add ") + kAboutCaption}));
         g_object_ref(dialog);
         Log().clear();
         EXPECT_TRUE(atk_action_do_action(ATK_ACTION(Child(dialog, 3)), 0));
@@ -469,9 +478,11 @@ TEST(Accessibility, TheAboutBoxComesAsADialogAndGoesWhenItCloses) {
     app.Then([&] {
         AtkObject* root = atk_get_root();
         ASSERT_EQ(atk_object_get_n_accessible_children(root), 1);
-        EXPECT_EQ(Describe(Child(root, 0)), (Described{"frame", "Komalore", {"active", "enabled", "sensitive", "showing", "visible"}}));
+        EXPECT_EQ(Describe(Child(root, 0)),
+                  (Described{"frame", "Komalore", {"active", "enabled", "sensitive", "showing", "visible"}}));
         EXPECT_EQ(EventsNamed("Atk:AtkWindow:destroy"), (std::vector<std::string>{kAboutCaption}));
-        EXPECT_EQ(EventsNamed("Gtk:AtkObject:children-changed"), (std::vector<std::string>{std::string("komalore remove ") + kAboutCaption}));
+        EXPECT_EQ(EventsNamed("Gtk:AtkObject:children-changed"),
+                  (std::vector<std::string>{std::string("komalore remove ") + kAboutCaption}));
         EXPECT_EQ(EventsNamed("Atk:AtkWindow:activate"), (std::vector<std::string>{"Komalore"}));
         // A reader still holding the box's object finds it defunct, with nothing inside.
         EXPECT_EQ(StatesOf(dialog), (std::set<std::string>{"defunct"}));
@@ -497,7 +508,8 @@ TEST(Accessibility, AMessageBoxIsAnAlertWithItsTextAndGoesWhenItCloses) {
         AtkObject* root = atk_get_root();
         ASSERT_EQ(atk_object_get_n_accessible_children(root), 2);
         AtkObject* alert = Child(root, 1);
-        EXPECT_EQ(Describe(alert), (Described{"alert", "komalore", {"active", "enabled", "modal", "sensitive", "showing", "visible"}}));
+        EXPECT_EQ(Describe(alert),
+                  (Described{"alert", "komalore", {"active", "enabled", "modal", "sensitive", "showing", "visible"}}));
         const std::vector<Described> expected = {
             {"icon", "", kLabel},
             {"label", "NOT BITMAP", kLabel},
@@ -533,7 +545,8 @@ TEST(Accessibility, TheSystemMenuIsAMenuWhoseItemsCarryTheirKeysAndChooseAsAClic
         EXPECT_EQ(Describe(menu), (Described{"menu", "", {"enabled", "sensitive", "showing", "visible"}}));
         const std::set<std::string> item = {"enabled", "selectable", "sensitive", "showing", "visible"};
         const std::vector<Described> expected = {
-            {"menu item", "移動(M)", With(item, {"focused", "selected"})},  // from the keyboard, the first is highlighted
+            {"menu item", "移動(M)",
+             With(item, {"focused", "selected"})},  // from the keyboard, the first is highlighted
             {"separator", "", {"showing", "visible"}},
             {"menu item", "閉じる(C)", item},
             {"separator", "", {"showing", "visible"}},
@@ -547,7 +560,8 @@ TEST(Accessibility, TheSystemMenuIsAMenuWhoseItemsCarryTheirKeysAndChooseAsAClic
             if (keys[static_cast<std::size_t>(i)].empty()) {
                 EXPECT_FALSE(ATK_IS_ACTION(entry));
             } else {
-                EXPECT_EQ(std::string(atk_action_get_keybinding(ATK_ACTION(entry), 0)), keys[static_cast<std::size_t>(i)]);
+                EXPECT_EQ(std::string(atk_action_get_keybinding(ATK_ACTION(entry), 0)),
+                          keys[static_cast<std::size_t>(i)]);
             }
         }
         EXPECT_EQ(FocusedNames(), (std::vector<std::string>{"移動(M)"}));
@@ -737,7 +751,8 @@ private:
 
 TEST(Accessibility, WithoutABusTheProgramStartsAsBeforeAndSaysNothing) {
     using platform::accessibility::BusState;
-    const std::string emptyRuntime = (std::filesystem::temp_directory_path() / ("komalore-runtime-" + std::to_string(getpid()))).string();
+    const std::string emptyRuntime =
+        (std::filesystem::temp_directory_path() / ("komalore-runtime-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(emptyRuntime);
     struct Case {
         const char* name;

@@ -49,9 +49,13 @@ int LineHeightOf(HWND hwnd) {
     return tm.tmHeight;
 }
 
-LRESULT FirstVisibleLine(HWND hwnd) { return SendMessageA(hwnd, platform::controls::edit::EM_GETFIRSTVISIBLELINE, 0, 0); }
+LRESULT FirstVisibleLine(HWND hwnd) {
+    return SendMessageA(hwnd, platform::controls::edit::EM_GETFIRSTVISIBLELINE, 0, 0);
+}
 
-bool IsDark(platform::Pixel p) { return platform::PixelRed(p) + platform::PixelGreen(p) + platform::PixelBlue(p) < 200; }
+bool IsDark(platform::Pixel p) {
+    return platform::PixelRed(p) + platform::PixelGreen(p) + platform::PixelBlue(p) < 200;
+}
 
 // Columns of the box's client area (outside `skipLeft` pixels) that hold a dark pixel.
 std::vector<int> DarkColumns(HWND hwnd, int skipLeft = 0) {
@@ -105,10 +109,42 @@ TEST(EditBox, KeysEditTheFocusedBox) {
         {"backspace takes CR LF as one", IDC_TEXT, "ab\r\ncd", 4, 4, {K(VK_BACK)}, "abcd", 2, 2},
         {"delete takes CR LF as one", IDC_TEXT, "ab\r\ncd", 2, 2, {K(VK_DELETE)}, "abcd", 2, 2},
         {"return breaks the line", IDC_TEXT, "", 0, 0, {T("a"), K(VK_RETURN), T("b")}, "a\r\nb", 4, 4},
-        {"ctrl home and shift ctrl end", IDC_TEXT, "ab\r\ncd", 2, 2, {K(VK_HOME, false, true), K(VK_END, true, true)}, "ab\r\ncd", 0, 6},
-        {"up and down go between lines", IDC_TEXT, "ab\r\ncd", 6, 6, {K(VK_UP), K(VK_END), K(VK_DOWN)}, "ab\r\ncd", 6, 6},
-        {"ctrl A and typing replaces everything", IDC_TEXT, "old text", 0, 0, {K('A', false, true), T("新")}, "新", 2, 2},
-        {"ctrl Z undoes the typing, again redoes it", IDC_TEXT, "x", 1, 1, {T("yz"), K('Z', false, true), K('Z', false, true)}, "xyz", 1, 3},
+        {"ctrl home and shift ctrl end",
+         IDC_TEXT,
+         "ab\r\ncd",
+         2,
+         2,
+         {K(VK_HOME, false, true), K(VK_END, true, true)},
+         "ab\r\ncd",
+         0,
+         6},
+        {"up and down go between lines",
+         IDC_TEXT,
+         "ab\r\ncd",
+         6,
+         6,
+         {K(VK_UP), K(VK_END), K(VK_DOWN)},
+         "ab\r\ncd",
+         6,
+         6},
+        {"ctrl A and typing replaces everything",
+         IDC_TEXT,
+         "old text",
+         0,
+         0,
+         {K('A', false, true), T("新")},
+         "新",
+         2,
+         2},
+        {"ctrl Z undoes the typing, again redoes it",
+         IDC_TEXT,
+         "x",
+         1,
+         1,
+         {T("yz"), K('Z', false, true), K('Z', false, true)},
+         "xyz",
+         1,
+         3},
         {"ctrl Z once", IDC_TEXT, "x", 1, 1, {T("yz"), K('Z', false, true)}, "x", 1, 1},
         {"kanji positions count bytes", IDC_TEXT, "日本", 0, 0, {K(VK_RIGHT, true)}, "日本", 0, 2},
         {"single-line box edits too", IDC_TOP, "12", 2, 2, {K(VK_BACK), T("5")}, "15", 2, 2},
@@ -175,9 +211,36 @@ TEST(EditBox, ClipboardKeysAndMessages) {
         {"shift delete cuts", IDC_TEXT, "abc", 0, 1, nullptr, {K(VK_DELETE, true)}, 0, "bc", "a"},
         {"ctrl insert copies", IDC_TEXT, "abc", 2, 3, nullptr, {K(VK_INSERT, false, true)}, 0, "abc", "c"},
         {"shift insert pastes", IDC_TEXT, "", 0, 0, "xy", {K(VK_INSERT, true)}, 0, "xy", "xy"},
-        {"LF and CR alone become CR LF", IDC_TEXT, "", 0, 0, "a\nb\rc\r\nd", {K('V', false, true)}, 0, "a\r\nb\r\nc\r\nd", "a\nb\rc\r\nd"},
-        {"a single-line box takes the first line", IDC_LEFT, "", 0, 0, "12\n34", {K('V', false, true)}, 0, "12", "12\n34"},
-        {"copy without a selection leaves the clipboard", IDC_TEXT, "abc", 1, 1, "keep", {K('C', false, true)}, 0, "abc", "keep"},
+        {"LF and CR alone become CR LF",
+         IDC_TEXT,
+         "",
+         0,
+         0,
+         "a\nb\rc\r\nd",
+         {K('V', false, true)},
+         0,
+         "a\r\nb\r\nc\r\nd",
+         "a\nb\rc\r\nd"},
+        {"a single-line box takes the first line",
+         IDC_LEFT,
+         "",
+         0,
+         0,
+         "12\n34",
+         {K('V', false, true)},
+         0,
+         "12",
+         "12\n34"},
+        {"copy without a selection leaves the clipboard",
+         IDC_TEXT,
+         "abc",
+         1,
+         1,
+         "keep",
+         {K('C', false, true)},
+         0,
+         "abc",
+         "keep"},
         {"invalid UTF-8 is replaced", IDC_TEXT, "", 0, 0, "a\xff", {K('V', false, true)}, 0, "a?", "a\xff"},
         {"WM_COPY", IDC_TEXT, "abc", 0, 3, nullptr, {}, WM_COPY, "abc", "abc"},
         {"WM_CUT", IDC_TEXT, "abc", 0, 1, nullptr, {}, WM_CUT, "bc", "a"},
@@ -460,9 +523,9 @@ TEST(EditBox, TheScrollBarOnTheLeftScrollsTheLines) {
     app.Then([&] {
         EXPECT_EQ(FirstVisibleLine(box()), visible + 3);
         // Dragging the thumb to the bottom shows the last lines.
-        const platform::controls::edit::ScrollBarLayout bar =
-            platform::controls::edit::LayOutScrollBar(RECT{0, 0, 17, client.bottom}, static_cast<std::size_t>(visible + 3),
-                                                      static_cast<std::size_t>(visible), 41);
+        const platform::controls::edit::ScrollBarLayout bar = platform::controls::edit::LayOutScrollBar(
+            RECT{0, 0, 17, client.bottom}, static_cast<std::size_t>(visible + 3), static_cast<std::size_t>(visible),
+            41);
         app.MouseDown(box(), 8, bar.thumb.top + 2);
         Event move;
         move.type = EventType::MouseMove;
@@ -512,9 +575,12 @@ TEST(EditBox, TextIsRightAlignedBesideALeftScrollBarAndTheBorderIsSunken) {
         EXPECT_GT(columns.front(), client.right / 2);  // the text hugs the right edge
         EXPECT_GE(columns.back(), client.right - 8);
         // The scroll bar's up arrow on the left, and the sunken edge around the client area.
-        EXPECT_EQ(HeadlessApp::PixelAt(box, 8, 3) & 0xFFFFFF, platform::gdi::PixelFromColorRef(GetSysColor(COLOR_BTNFACE)) & 0xFFFFFF);
-        EXPECT_EQ(HeadlessApp::PixelAt(box, -2, -2) & 0xFFFFFF, platform::gdi::PixelFromColorRef(GetSysColor(COLOR_BTNSHADOW)) & 0xFFFFFF);
-        EXPECT_EQ(HeadlessApp::PixelAt(box, -1, -1) & 0xFFFFFF, platform::gdi::PixelFromColorRef(GetSysColor(COLOR_3DDKSHADOW)) & 0xFFFFFF);
+        EXPECT_EQ(HeadlessApp::PixelAt(box, 8, 3) & 0xFFFFFF,
+                  platform::gdi::PixelFromColorRef(GetSysColor(COLOR_BTNFACE)) & 0xFFFFFF);
+        EXPECT_EQ(HeadlessApp::PixelAt(box, -2, -2) & 0xFFFFFF,
+                  platform::gdi::PixelFromColorRef(GetSysColor(COLOR_BTNSHADOW)) & 0xFFFFFF);
+        EXPECT_EQ(HeadlessApp::PixelAt(box, -1, -1) & 0xFFFFFF,
+                  platform::gdi::PixelFromColorRef(GetSysColor(COLOR_3DDKSHADOW)) & 0xFFFFFF);
         app.Key(VK_ESCAPE);
     });
     app.Run();
@@ -580,9 +646,7 @@ TEST(EditBox, TheCaretBlinksOnlyInTheFocusedBox) {
     });
     app.Then([&] { EXPECT_NE(IsDark(caretPixel()), first); });  // half a second later
     app.Then([&] { EXPECT_EQ(IsDark(caretPixel()), first); });
-    app.Then([&] {
-        SetFocus(app.Control(IDCANCEL));
-    });
+    app.Then([&] { SetFocus(app.Control(IDCANCEL)); });
     app.Then([&] {
         // No caret in a box without the focus, however long one waits.
         HWND box = app.Control(IDC_LEFT);
@@ -849,7 +913,8 @@ TEST(EditBox, OutOfRangeMessagesAreQuietlyClamped) {
         SendMessageA(box, em::EM_LINESCROLL, static_cast<WPARAM>(INT_MIN), INT_MIN);
         SendMessageA(box, em::EM_LINESCROLL, static_cast<WPARAM>(INT_MAX), INT_MAX);
         EXPECT_EQ(FirstVisibleLine(box), 0);
-        for (WPARAM c : {WPARAM{0}, WPARAM{0x7F}, WPARAM{0xD800}, WPARAM{0x110000}, ~WPARAM{0}}) SendMessageA(box, WM_CHAR, c, 0);
+        for (WPARAM c : {WPARAM{0}, WPARAM{0x7F}, WPARAM{0xD800}, WPARAM{0x110000}, ~WPARAM{0}})
+            SendMessageA(box, WM_CHAR, c, 0);
         EXPECT_EQ(RawText(box), Cp932("日本\r\nab"));
         char one[1] = {'x'};
         EXPECT_EQ(GetWindowTextA(box, one, 1), 0);

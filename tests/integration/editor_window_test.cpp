@@ -161,14 +161,15 @@ TEST(EditorWindow, TabVisitsTheVisibleTabStopsInTemplateOrder) {
                                     IDC_TEXT, IDC_TOP,     IDC_LEFT, IDC_FONT_SIZE};
     EXPECT_EQ(forward, order);
     // Back from 終了 (where the forward round ended) goes to Font Size, then up the list.
-    const std::vector<int> reverse = {IDCANCEL, IDC_FONT_SIZE, IDC_LEFT, IDC_TOP, IDC_TEXT,
+    const std::vector<int> reverse = {IDCANCEL,      IDC_FONT_SIZE, IDC_LEFT, IDC_TOP,    IDC_TEXT,
                                       IDC_TEMP_VIEW, IDC_TEMP_SAVE, IDC_SAVE, IDC_BALLOON};
     EXPECT_EQ(backward, reverse);
 }
 
 TEST(EditorWindow, EveryWayToEndReleasesTheDrawingHandle) {
     enum class Way { CancelButton, Escape, CloseBox, AltF4, SpaceOnCancel, WindowManagerClose };
-    for (Way way : {Way::CancelButton, Way::Escape, Way::CloseBox, Way::AltF4, Way::SpaceOnCancel, Way::WindowManagerClose}) {
+    for (Way way :
+         {Way::CancelButton, Way::Escape, Way::CloseBox, Way::AltF4, Way::SpaceOnCancel, Way::WindowManagerClose}) {
         SCOPED_TRACE(static_cast<int>(way));
         const std::size_t handlesBefore = platform::OpenDrawDibHandleCount();
         TemporaryDrive drive;
@@ -210,8 +211,8 @@ TEST(EditorWindow, OkReadsTheBoxesAsIntegers) {
         int failingBox;  // the box that gets the focus back when it fails
         int top_, left_, size_;
     };
-    const std::string thirtyOne = "1" + std::string(30, ' ');           // 31 characters
-    const std::string digitAt32 = std::string(31, ' ') + "5";           // the digit is the 32nd
+    const std::string thirtyOne = "1" + std::string(30, ' ');  // 31 characters
+    const std::string digitAt32 = std::string(31, ' ') + "5";  // the digit is the 32nd
     const std::string trailingAt32 = "7" + std::string(30, ' ') + "x";  // junk past the 31st is not seen
     const std::vector<Case> cases = {
         {"0", "0", "15", true, 0, 0, 0, 15},
@@ -372,6 +373,7 @@ TEST(EditorWindow, OpensWhenTheDriveFolderCantBeMade) {
     app.Then([&] { app.Key(VK_ESCAPE); });
     EXPECT_EQ(app.Run(), FALSE);
     EXPECT_TRUE(opened);
-    EXPECT_EQ(message, "C:\\img002.bmp に保存できませんでした。\r\n" + (drive.Path() / "not-a-folder" / "drive_c" / "img002.bmp").string() +
-                           ": Not a directory");
+    EXPECT_EQ(message,
+              "C:\\img002.bmp に保存できませんでした。\r\n" +
+                  (drive.Path() / "not-a-folder" / "drive_c" / "img002.bmp").string() + ": Not a directory");
 }

@@ -70,7 +70,9 @@ InkMask TestFaceInk(char32_t c, int emPixels) {
     std::strncpy(lf.lfFaceName, kTestFontFamily, LF_FACESIZE - 1);
     auto font = platform::fonts::OpenFont(lf);
     platform::Surface s(4 * emPixels, 3 * emPixels, kWhite);
-    if (font) font->DrawRun(s, platform::Region(RECT{0, 0, s.Width(), s.Height()}), emPixels, 2 * emPixels, std::u32string(1, c), 0);
+    if (font)
+        font->DrawRun(s, platform::Region(RECT{0, 0, s.Width(), s.Height()}), emPixels, 2 * emPixels,
+                      std::u32string(1, c), 0);
     return InkOf(s.Width(), s.Height(), kWhite, [&](int x, int y) { return s.At(x, y); });
 }
 
@@ -121,8 +123,9 @@ TEST(GlyphFallback, TheLetteringDrawsACharacterItsFaceLacks) {
     app.Then([&] {
         dark = FindDarkPixels(app.Control(IDC_FRAME));
         HDC dc = GetDC(app.Control(IDC_FRAME));
-        HFONT font = CreateFontA(-50, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
-                                 CLIP_DEFAULT_PRECIS, DRAFT_QUALITY, 0, platform::Cp932FromUtf8("ＭＳ Ｐゴシック").c_str());
+        HFONT font =
+            CreateFontA(-50, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, DRAFT_QUALITY, 0, platform::Cp932FromUtf8("ＭＳ Ｐゴシック").c_str());
         HGDIOBJ old = SelectObject(dc, font);
         GetTextMetricsA(dc, &tm);
         SelectObject(dc, old);

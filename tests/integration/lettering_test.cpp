@@ -195,8 +195,8 @@ TEST(Lettering, LinesStackOneCellApart) {
         EXPECT_EQ(bands[1] - bands[0], tm.tmHeight);
         EXPECT_EQ(bands[2] - bands[1], tm.tmHeight);
         // Each line's capital is most of the character height tall.
-        const int capital = static_cast<int>(std::count_if(dark.rows.begin(), dark.rows.end(),
-                                                           [&](int row) { return row < bands[1]; }));
+        const int capital = static_cast<int>(
+            std::count_if(dark.rows.begin(), dark.rows.end(), [&](int row) { return row < bands[1]; }));
         const int characterHeight = tm.tmHeight - tm.tmInternalLeading;
         EXPECT_GE(capital, characterHeight / 2);
         EXPECT_LE(capital, characterHeight);
@@ -286,12 +286,8 @@ TEST(Lettering, ExtremeNumbersInTheBoxesFinish) {
         bool textInFrame;
     };
     const std::vector<Case> cases = {
-        {"0", "0", "100000", true},
-        {"0", "0", "-2147483648", true},
-        {"0", "0", "2147483647", true},
-        {"99999999", "0", "15", false},
-        {"-99999999", "-99999999", "15", false},
-        {"10", "2147483647", "15", false},
+        {"0", "0", "100000", true},     {"0", "0", "-2147483648", true},         {"0", "0", "2147483647", true},
+        {"99999999", "0", "15", false}, {"-99999999", "-99999999", "15", false}, {"10", "2147483647", "15", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.top) + " " + c.left + " " + c.size);

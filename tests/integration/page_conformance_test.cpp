@@ -39,7 +39,8 @@ std::array<int, 3> ChannelBits(const std::string& bmp) {
     if (compression == BI_BITFIELDS) {
         // After a 40-byte header, or its fields in a longer one: at file offset 54 either way.
         std::array<int, 3> bits{};
-        for (int i = 0; i < 3; ++i) bits[static_cast<std::size_t>(i)] = std::popcount(GetLe(bmp, 54 + 4 * static_cast<std::size_t>(i), 4));
+        for (int i = 0; i < 3; ++i)
+            bits[static_cast<std::size_t>(i)] = std::popcount(GetLe(bmp, 54 + 4 * static_cast<std::size_t>(i), 4));
         return bits;
     }
     if (bitCount == 16) return {5, 5, 5};
@@ -62,7 +63,8 @@ class ScratchFolder {
 public:
     ScratchFolder() {
         std::random_device rd;
-        path_ = fs::temp_directory_path() / ("komalore-conformance-" + std::to_string(rd()) + "-" + std::to_string(::getpid()));
+        path_ = fs::temp_directory_path() /
+            ("komalore-conformance-" + std::to_string(rd()) + "-" + std::to_string(::getpid()));
         fs::create_directories(path_);
     }
     ~ScratchFolder() {
@@ -85,8 +87,8 @@ std::string ReadAll(const fs::path& path) {
 // The pages one program writes, with its decodes; each uncompressed bottom-up page with a
 // 40-byte or longer header also comes as its top-down twin, which decodes the same.
 std::vector<ConformancePage> WritePages(const std::string& program, const fs::path& folder) {
-    const std::string command = "/usr/bin/python3 '" KOMALORE_SOURCE_DIR "/tests/conformance/write_pages.py' " + program +
-                                " '" + folder.string() + "' 2>&1";
+    const std::string command = "/usr/bin/python3 '" KOMALORE_SOURCE_DIR "/tests/conformance/write_pages.py' " +
+        program + " '" + folder.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_EQ(status, 0) << command;
     std::vector<ConformancePage> pages;
@@ -175,7 +177,8 @@ TEST_P(PageConformance, EveryPageDrawsAsItsWriterDecodesIt) {
             platform::Surface surface(width, rows, kCanvas);
             HDC dc = platform::gdi::CreateSurfaceDC(nullptr, &surface, 0, 0, platform::Region(RECT{0, 0, width, rows}));
             EXPECT_TRUE(DrawDibDraw(editor->m_hDrawDib, dc, 0, 0, width, height, image->Header(),
-                                    image->Bits(editor->m_pageHeader.bfOffBits), 0, 0, width, height, DDF_BACKGROUNDPAL));
+                                    image->Bits(editor->m_pageHeader.bfOffBits), 0, 0, width, height,
+                                    DDF_BACKGROUNDPAL));
             platform::gdi::DestroyDC(dc);
             EXPECT_TRUE(MatchesReference(page, width, rows, [&](int x, int y) { return surface.At(x, y); }));
             ++drawnWhole;

@@ -25,7 +25,9 @@ using dibtest::DibRecipe;
 
 constexpr std::size_t kTrailingBytes = 3000;
 
-std::vector<std::uint8_t> Bytes(std::size_t count, std::uint8_t value) { return std::vector<std::uint8_t>(count, value); }
+std::vector<std::uint8_t> Bytes(std::size_t count, std::uint8_t value) {
+    return std::vector<std::uint8_t>(count, value);
+}
 
 DibRecipe Rgb24(int width, int height) {
     DibRecipe recipe;
@@ -55,7 +57,7 @@ DibRecipe Rle(bool fourBit, int width, int height, std::vector<std::uint8_t> str
 struct ReadResult {
     std::unique_ptr<PageImage> page;
     std::uint64_t position = 0;  // where the reader left the file
-    std::string header;          // the editor's copy of the file header
+    std::string header;  // the editor's copy of the file header
 };
 
 ReadResult ReadPage(const std::string& name = "img001.BMP") {
@@ -227,9 +229,10 @@ TEST(PageReader, OnlyARegularFileOpens) {
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     for (const char* name : {"pipe.BMP", "folder.BMP", "zero.BMP", "socket.BMP"}) {
         SCOPED_TRACE(name);
-        EXPECT_THROW(CFile((std::string("C:\\") + name).c_str(), CFile::modeRead | CFile::shareDenyNone), CFileException);
-        HANDLE h = CreateFileA((std::string("C:\\") + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_THROW(CFile((std::string("C:\\") + name).c_str(), CFile::modeRead | CFile::shareDenyNone),
+                     CFileException);
+        HANDLE h = CreateFileA((std::string("C:\\") + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         EXPECT_EQ(h, INVALID_HANDLE_VALUE);
         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     }

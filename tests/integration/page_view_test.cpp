@@ -130,8 +130,16 @@ TEST(PageView, ThePagesPixelsReachTheFrame) {
     app.Then([&] { Repaint(app); });
     app.Then([&] {
         HWND frame = app.Control(IDC_FRAME);
-        for (auto [x, y] : std::vector<std::pair<int, int>>{{10, 10}, {239, 319}, {240, 10}, {470, 319}, {10, 320},
-                                                             {239, 630}, {240, 320}, {470, 630}, {5, 100}, {300, 100}}) {
+        for (auto [x, y] : std::vector<std::pair<int, int>>{{10, 10},
+                                                            {239, 319},
+                                                            {240, 10},
+                                                            {470, 319},
+                                                            {10, 320},
+                                                            {239, 630},
+                                                            {240, 320},
+                                                            {470, 630},
+                                                            {5, 100},
+                                                            {300, 100}}) {
             SCOPED_TRACE(testing::Message() << x << "," << y);
             EXPECT_EQ(Rgb(HeadlessApp::PixelAt(frame, x, y)), colour(x, y));
         }
@@ -214,7 +222,9 @@ TEST(PageView, ZoomStepsAndTruncatedSizes) {
             const SIZE frameSize = ClientSize(frame);
             auto at = [&](int x, int y) { return Rgb(HeadlessApp::PixelAt(frame, x, y)); };
             // Inside the frame's border only.
-            auto inside = [&](int x, int y) { return x >= 1 && y >= 1 && x < frameSize.cx - 1 && y < frameSize.cy - 1; };
+            auto inside = [&](int x, int y) {
+                return x >= 1 && y >= 1 && x < frameSize.cx - 1 && y < frameSize.cy - 1;
+            };
             if (c.drawnWidth > 1 && c.drawnHeight > 1) {
                 const int lastX = std::min(c.drawnWidth - 1, static_cast<int>(frameSize.cx) - 2);
                 const int lastY = std::min(c.drawnHeight - 1, static_cast<int>(frameSize.cy) - 2);
@@ -232,7 +242,8 @@ TEST(PageView, ZoomStepsAndTruncatedSizes) {
             } else {
                 // An empty or inverted destination draws nothing.
                 EXPECT_EQ(FindDarkPixels(frame).count, 0);
-                for (auto [x, y] : std::vector<std::pair<int, int>>{{1, 1}, {50, 50}, {400, 600}}) EXPECT_EQ(at(x, y), kCanvas);
+                for (auto [x, y] : std::vector<std::pair<int, int>>{{1, 1}, {50, 50}, {400, 600}})
+                    EXPECT_EQ(at(x, y), kCanvas);
             }
             checked = true;
             app.Key(VK_ESCAPE);
@@ -347,7 +358,9 @@ std::vector<platform::Pixel> FrameInterior(HWND frame) {
 }
 
 // A picture of few colours, for the palette pages: 8 x 8 blocks and a diagonal.
-std::uint8_t PaletteIndexAt(int x, int y) { return static_cast<std::uint8_t>(x == y ? 255 : (x / 8 * 5 + y / 8 * 11) % 200); }
+std::uint8_t PaletteIndexAt(int x, int y) {
+    return static_cast<std::uint8_t>(x == y ? 255 : (x / 8 * 5 + y / 8 * 11) % 200);
+}
 platform::Pixel PaletteColour(int index) { return platform::PixelFromRgb(index, 255 - index, (index * 7) & 0xFF); }
 
 // A 24-bit picture of many colours: quadrants, a gradient and a few odd pixels, so that a flipped,
@@ -367,7 +380,8 @@ dibtest::DibRecipe Palette8Recipe(int width, int height, std::uint32_t headerSiz
     const std::size_t rowBytes = (static_cast<std::size_t>(width) + 3) / 4 * 4;
     recipe.bits.assign(rowBytes * static_cast<std::size_t>(height), 0);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) recipe.bits[rowBytes * static_cast<std::size_t>(height - 1 - y) + x] = PaletteIndexAt(x, y);
+        for (int x = 0; x < width; ++x)
+            recipe.bits[rowBytes * static_cast<std::size_t>(height - 1 - y) + x] = PaletteIndexAt(x, y);
     return recipe;
 }
 
@@ -504,7 +518,8 @@ TEST(PageView, NoByteTheFileDidNotHoldReachesTheFrame) {
         recipe.height = -630;
         recipe.bitCount = 32;
         recipe.bits.resize(420 * 4 * 630);
-        for (std::size_t i = 0; i < recipe.bits.size(); ++i) recipe.bits[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 0 : 40 + i % 7);
+        for (std::size_t i = 0; i < recipe.bits.size(); ++i)
+            recipe.bits[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 0 : 40 + i % 7);
         return recipe;
     }());
     const std::string stream = BmpFile([] {
@@ -557,7 +572,8 @@ TEST(PageView, NoByteTheFileDidNotHoldReachesTheFrame) {
             EXPECT_TRUE(shown[i] == shown[i - i % 3]);
             EXPECT_EQ(std::count(shown[i].begin(), shown[i].end(), kPatternColour), 0);
             // Such a page is not drawn at all: it is treated as a file that can't be read in full.
-            EXPECT_EQ(std::count(shown[i].begin(), shown[i].end(), kCanvas), static_cast<std::ptrdiff_t>(shown[i].size()));
+            EXPECT_EQ(std::count(shown[i].begin(), shown[i].end(), kCanvas),
+                      static_cast<std::ptrdiff_t>(shown[i].size()));
         }
     }
 }
@@ -573,7 +589,8 @@ TEST(PageView, APagePathThatIsNoRegularFileDropsThePaintWithoutWaiting) {
         {"pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }},
         {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
         {"link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
-        {"socket", [](const std::string& path) {
+        {"socket",
+         [](const std::string& path) {
              const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
              sockaddr_un address{};
              address.sun_family = AF_UNIX;
@@ -633,7 +650,8 @@ TEST(PageView, EverythingAPaintDrawsIsPresented) {
         ASSERT_EQ(native->presented.Height(), top->surface->Height());
         std::size_t differing = 0;
         for (int y = 0; y < top->surface->Height(); ++y)
-            for (int x = 0; x < top->surface->Width(); ++x) differing += native->presented.At(x, y) != top->surface->At(x, y);
+            for (int x = 0; x < top->surface->Width(); ++x)
+                differing += native->presented.At(x, y) != top->surface->At(x, y);
         EXPECT_EQ(differing, 0u);
         ++checks;
     };

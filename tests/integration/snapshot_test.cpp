@@ -72,7 +72,8 @@ std::string SaveAndReadTheBox(HWND* owner = nullptr, HWND* editor = nullptr) {
 // Runs `body` in a child process that has a file system of `kilobytes` mounted over `folder` in
 // a mount namespace of its own (as the administrator, or as root of a user namespace), and
 // returns what it returned; nothing when no file system can be mounted here.
-std::optional<std::string> InSmallFileSystemAt(const fs::path& folder, int kilobytes, const std::function<std::string()>& body) {
+std::optional<std::string> InSmallFileSystemAt(const fs::path& folder, int kilobytes,
+                                               const std::function<std::string()>& body) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return std::nullopt;
     const uid_t uid = ::geteuid();
@@ -149,10 +150,11 @@ TEST(Snapshot, SaveWritesTheFramesPixelsAsA24BitBmp) {
         std::uint32_t value;
     };
     const std::vector<Field> fields = {
-        {"bfType", 0, 2, 0x4D42},       {"bfSize", 2, 4, 921654},  {"bfReserved1", 6, 2, 0}, {"bfReserved2", 8, 2, 0},
-        {"bfOffBits", 10, 4, 54},       {"biSize", 14, 4, 40},     {"biWidth", 18, 4, 480},  {"biHeight", 22, 4, 640},
-        {"biPlanes", 26, 2, 1},         {"biBitCount", 28, 2, 24}, {"biCompression", 30, 4, 0},
-        {"biXPelsPerMeter", 38, 4, 0},  {"biYPelsPerMeter", 42, 4, 0}, {"biClrUsed", 46, 4, 0}, {"biClrImportant", 50, 4, 0},
+        {"bfType", 0, 2, 0x4D42},      {"bfSize", 2, 4, 921654},    {"bfReserved1", 6, 2, 0},
+        {"bfReserved2", 8, 2, 0},      {"bfOffBits", 10, 4, 54},    {"biSize", 14, 4, 40},
+        {"biWidth", 18, 4, 480},       {"biHeight", 22, 4, 640},    {"biPlanes", 26, 2, 1},
+        {"biBitCount", 28, 2, 24},     {"biCompression", 30, 4, 0}, {"biXPelsPerMeter", 38, 4, 0},
+        {"biYPelsPerMeter", 42, 4, 0}, {"biClrUsed", 46, 4, 0},     {"biClrImportant", 50, 4, 0},
     };
     for (const Field& f : fields) {
         SCOPED_TRACE(f.name);
@@ -194,7 +196,8 @@ TEST(Snapshot, OddSizesArePaddedWithZeroBytes) {
         EXPECT_EQ(differing, 0u);
         for (int row = 0; row < c.height; ++row) {
             for (std::size_t i = static_cast<std::size_t>(c.width) * 3; i < c.rowSize; ++i) {
-                EXPECT_EQ(file[54 + c.rowSize * static_cast<std::size_t>(row) + i], '\0') << "row " << row << " byte " << i;
+                EXPECT_EQ(file[54 + c.rowSize * static_cast<std::size_t>(row) + i], '\0')
+                    << "row " << row << " byte " << i;
             }
         }
     }
@@ -220,14 +223,16 @@ TEST(Snapshot, TheFirstStoredRowIsTheBottomRowOfTheCapture) {
     // Pixel 5 of the capture's last row: page row 19 of the small capture, 639 of the full one.
     const std::string rows = drive.Read("rows.bmp");
     ASSERT_EQ(rows.size(), 54u + 24 * 20);
-    EXPECT_EQ(platform::PixelFromRgb(static_cast<unsigned char>(rows[54 + 17]), static_cast<unsigned char>(rows[54 + 16]),
-                                     static_cast<unsigned char>(rows[54 + 15])),
-              RowColour(5, 19));
+    EXPECT_EQ(
+        platform::PixelFromRgb(static_cast<unsigned char>(rows[54 + 17]), static_cast<unsigned char>(rows[54 + 16]),
+                               static_cast<unsigned char>(rows[54 + 15])),
+        RowColour(5, 19));
     const std::string full = drive.Read("img002.bmp");
     ASSERT_EQ(full.size(), 921654u);
-    EXPECT_EQ(platform::PixelFromRgb(static_cast<unsigned char>(full[54 + 17]), static_cast<unsigned char>(full[54 + 16]),
-                                     static_cast<unsigned char>(full[54 + 15])),
-              RowColour(5, 639));
+    EXPECT_EQ(
+        platform::PixelFromRgb(static_cast<unsigned char>(full[54 + 17]), static_cast<unsigned char>(full[54 + 16]),
+                               static_cast<unsigned char>(full[54 + 15])),
+        RowColour(5, 639));
     EXPECT_NE(storedFirst(full), RowColour(0, 1));
 }
 
@@ -304,7 +309,9 @@ TEST(Snapshot, ASaveReleasesEveryDrawingObjectItMakes) {
     std::size_t after = 0;
     app.Then([&] {
         HWND editor = app.EditorWindow();
-        const auto save = [&](int id) { SendMessageA(editor, WM_COMMAND, static_cast<WPARAM>(MAKELONG(id, BN_CLICKED)), 0); };
+        const auto save = [&](int id) {
+            SendMessageA(editor, WM_COMMAND, static_cast<WPARAM>(MAKELONG(id, BN_CLICKED)), 0);
+        };
         save(IDC_SAVE);
         before = platform::gdi::LiveObjectCount();
         for (int i = 0; i < 5; ++i) {
@@ -325,16 +332,16 @@ TEST(Snapshot, AFailedSaveKeepsWhatWasThereAndSaysWhereAndWhy) {
     struct Case {
         const char* name;
         std::function<void(TemporaryDrive&)> prepare;  // with img001.BMP and an older img002.bmp there
-        std::function<void()> undo;                    // run once the save is over
-        const char* reason;                            // the system's, in English (LC_ALL=C)
+        std::function<void()> undo;  // run once the save is over
+        const char* reason;  // the system's, in English (LC_ALL=C)
         bool refusedEvenToTheAdministrator;
     };
     rlimit oldLimit{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
     const std::vector<Case> cases = {
         // Read-only for everyone, as the platform's read-only attribute is.
-        {"a read-only file", [](TemporaryDrive& d) { fs::permissions(d.Path() / "img002.bmp", fs::perms(0444)); }, [] {},
-         "Permission denied", true},
+        {"a read-only file", [](TemporaryDrive& d) { fs::permissions(d.Path() / "img002.bmp", fs::perms(0444)); },
+         [] {}, "Permission denied", true},
         {"a folder in the way",
          [](TemporaryDrive& d) {
              fs::remove(d.Path() / "img002.bmp");
@@ -372,8 +379,9 @@ TEST(Snapshot, AFailedSaveKeepsWhatWasThereAndSaysWhereAndWhy) {
         HWND editor = nullptr;
         const std::string message = SaveAndReadTheBox(&owner, &editor);
         c.undo();
-        EXPECT_EQ(message, "C:\\img002.bmp に保存できませんでした。\r\n" + (fs::canonical(drive.Path()) / "img002.bmp").string() +
-                               ": " + c.reason);
+        EXPECT_EQ(message,
+                  "C:\\img002.bmp に保存できませんでした。\r\n" +
+                      (fs::canonical(drive.Path()) / "img002.bmp").string() + ": " + c.reason);
         EXPECT_EQ(owner, editor);
         EXPECT_EQ(fs::status(drive.Path() / "img002.bmp").permissions(), modeAfterPreparing);
         fs::permissions(drive.Path(), fs::perms::owner_all, fs::perm_options::add);
@@ -410,8 +418,10 @@ TEST(Snapshot, ASaveIntoAFullFileSystemSaysSoInTheUsersLanguage) {
             return message + "\n--\n" + drive.Read("img002.bmp") + "\n--\n" + entries;
         });
         if (!outcome) GTEST_SKIP() << "no file system can be mounted here";
-        EXPECT_EQ(*outcome, "C:\\img002.bmp に保存できませんでした。\r\n" + (fs::canonical(drive.Path()) / "img002.bmp").string() +
-                                ": " + c.reason + "\n--\nolder snapshot\n--\nimg001.BMP img002.bmp ");
+        EXPECT_EQ(*outcome,
+                  "C:\\img002.bmp に保存できませんでした。\r\n" +
+                      (fs::canonical(drive.Path()) / "img002.bmp").string() + ": " + c.reason +
+                      "\n--\nolder snapshot\n--\nimg001.BMP img002.bmp ");
     }
 }
 

@@ -90,7 +90,8 @@ TEST(SystemMenu, OnlyTheAboutCommandOpensTheAboutBox) {
         UINT command;
         bool opens;
     };
-    for (const Case c : {Case{IDM_ABOUT, true}, Case{0x0013, true}, Case{0x001F, true}, Case{SC_MOVE, false}, Case{0x0020, false}}) {
+    for (const Case c :
+         {Case{IDM_ABOUT, true}, Case{0x0013, true}, Case{0x001F, true}, Case{SC_MOVE, false}, Case{0x0020, false}}) {
         SCOPED_TRACE(c.command);
         TemporaryDrive drive;
         HeadlessApp app;

@@ -19,7 +19,8 @@ inline void PutLe(std::string& bytes, std::size_t offset, std::uint32_t value, i
 inline std::uint32_t GetLe(const std::string& bytes, std::size_t offset, int width) {
     std::uint32_t value = 0;
     for (int i = 0; i < width && offset + static_cast<std::size_t>(i) < bytes.size(); ++i) {
-        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + static_cast<std::size_t>(i)])) << (8 * i);
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + static_cast<std::size_t>(i)]))
+            << (8 * i);
     }
     return value;
 }
@@ -59,7 +60,8 @@ inline platform::Pixel Bmp24PixelAt(const std::string& bytes, int x, int y) {
     const int width = static_cast<int>(GetLe(bytes, 18, 4));
     const int height = static_cast<int>(GetLe(bytes, 22, 4));
     const std::size_t rowSize = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-    const std::size_t at = GetLe(bytes, 10, 4) + rowSize * static_cast<std::size_t>(height - 1 - y) + static_cast<std::size_t>(x) * 3;
+    const std::size_t at =
+        GetLe(bytes, 10, 4) + rowSize * static_cast<std::size_t>(height - 1 - y) + static_cast<std::size_t>(x) * 3;
     if (at + 3 > bytes.size()) return 0xFFFFFFFF;
     return platform::PixelFromRgb(static_cast<unsigned char>(bytes[at + 2]), static_cast<unsigned char>(bytes[at + 1]),
                                   static_cast<unsigned char>(bytes[at]));

@@ -85,7 +85,9 @@ void HeadlessApp::QueueMouse(HWND hwnd, int x, int y, EventType type, MouseButto
     display_->Push(e);
 }
 
-void HeadlessApp::MouseDown(HWND hwnd, int x, int y) { QueueMouse(hwnd, x, y, EventType::MouseDown, MouseButton::Left); }
+void HeadlessApp::MouseDown(HWND hwnd, int x, int y) {
+    QueueMouse(hwnd, x, y, EventType::MouseDown, MouseButton::Left);
+}
 void HeadlessApp::MouseUp(HWND hwnd, int x, int y) { QueueMouse(hwnd, x, y, EventType::MouseUp, MouseButton::Left); }
 
 void HeadlessApp::Click(HWND hwnd, int x, int y, MouseButton button) {
@@ -142,7 +144,8 @@ HWND HeadlessApp::FindTopLevel(const std::string& captionUtf8) {
     HWND found = nullptr;
     for (HWND hwnd : platform::win::AllWindows()) {
         platform::win::Window* w = platform::win::Find(hwnd);
-        if (w && w->IsTopLevel() && w->className == "#32770" && platform::EncodeUtf8(w->text) == captionUtf8) found = hwnd;
+        if (w && w->IsTopLevel() && w->className == "#32770" && platform::EncodeUtf8(w->text) == captionUtf8)
+            found = hwnd;
     }
     return found;
 }

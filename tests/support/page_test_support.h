@@ -32,7 +32,8 @@ inline void FillClient(HWND hwnd, platform::Pixel colour) {
     HDC dc = GetDC(hwnd);
     RECT r{};
     GetClientRect(hwnd, &r);
-    HBRUSH brush = CreateSolidBrush(RGB(platform::PixelRed(colour), platform::PixelGreen(colour), platform::PixelBlue(colour)));
+    HBRUSH brush =
+        CreateSolidBrush(RGB(platform::PixelRed(colour), platform::PixelGreen(colour), platform::PixelBlue(colour)));
     FillRect(dc, &r, brush);
     DeleteObject(brush);
     ReleaseDC(hwnd, dc);
@@ -60,7 +61,8 @@ inline void Repaint(HeadlessApp& app) {
 }
 
 inline void SendCommand(HeadlessApp& app, int id) {
-    SendMessageA(app.EditorWindow(), WM_COMMAND, static_cast<WPARAM>(MAKELONG(id, BN_CLICKED)), reinterpret_cast<LPARAM>(app.Control(id)));
+    SendMessageA(app.EditorWindow(), WM_COMMAND, static_cast<WPARAM>(MAKELONG(id, BN_CLICKED)),
+                 reinterpret_cast<LPARAM>(app.Control(id)));
     LetPaintsRun(app);
 }
 
@@ -68,7 +70,9 @@ inline int CountTopLevel(const std::string& captionUtf8) {
     int count = 0;
     for (HWND hwnd : platform::win::AllWindows()) {
         platform::win::Window* w = platform::win::Find(hwnd);
-        if (w && IsWindow(hwnd) && w->IsTopLevel() && w->className == "#32770" && HeadlessApp::Text(hwnd) == captionUtf8) ++count;
+        if (w && IsWindow(hwnd) && w->IsTopLevel() && w->className == "#32770" &&
+            HeadlessApp::Text(hwnd) == captionUtf8)
+            ++count;
     }
     return count;
 }

@@ -10,7 +10,7 @@ namespace komalore_test {
 
 enum class SaveStep {
     None,
-    Link,    // killed as the new version is about to be linked into its folder
+    Link,  // killed as the new version is about to be linked into its folder
     Rename,  // killed as it is about to be renamed over the target
 };
 

@@ -81,8 +81,10 @@ std::uint32_t Checksum(const std::string& table) {
 }
 
 std::string NameTable() {
-    const std::map<int, std::string> names = {
-        {1, kTestFontFamily}, {2, "Regular"}, {4, std::string(kTestFontFamily) + " Regular"}, {6, "KomaloreTestGaiji-Regular"}};
+    const std::map<int, std::string> names = {{1, kTestFontFamily},
+                                              {2, "Regular"},
+                                              {4, std::string(kTestFontFamily) + " Regular"},
+                                              {6, "KomaloreTestGaiji-Regular"}};
     Bytes records, strings;
     for (const auto& [id, text] : names) {
         records.U16(3), records.U16(1), records.U16(0x409), records.U16(static_cast<unsigned>(id));
@@ -195,7 +197,8 @@ bool InstallTestFont() {
         }
     };
     const char* tmp = std::getenv("TMPDIR");
-    static const Folder folder{std::string(tmp && *tmp ? tmp : "/tmp") + "/komalore-test-font-" + std::to_string(getpid())};
+    static const Folder folder{std::string(tmp && *tmp ? tmp : "/tmp") + "/komalore-test-font-" +
+                               std::to_string(getpid())};
     const std::string path = WriteTestFont(folder.path);
     return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str())) == FcTrue;
 }

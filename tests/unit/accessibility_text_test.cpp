@@ -60,7 +60,8 @@ TEST(AccessibleText, UnitsAtBeforeAndAfterAnOffset) {
         {"", 0, TextUnit::Word, TextBoundary::Start, {0, 0}, {0, 0}, {0, 0}},
     };
     for (const UnitCase& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " @" + std::to_string(c.offset) + " unit " + std::to_string(static_cast<int>(c.unit)) +
+        SCOPED_TRACE(std::string(c.text) + " @" + std::to_string(c.offset) + " unit " +
+                     std::to_string(static_cast<int>(c.unit)) +
                      (c.boundary == TextBoundary::Start ? " start" : " end"));
         const std::u32string text = DecodeUtf8(c.text);
         EXPECT_EQ(platform::accessibility::UnitAt(text, c.offset, c.unit, c.boundary), c.at);
@@ -76,12 +77,10 @@ TEST(AccessibleText, TheWordAtAnOffsetIsTheWordItselfOrTheOneBefore) {
         TextSpan word;
     };
     const std::vector<Case> cases = {
-        {"ab  cd", 1, {0, 2}},
-        {"ab  cd", 3, {0, 2}},  // in the blanks: the word before
+        {"ab  cd", 1, {0, 2}},   {"ab  cd", 3, {0, 2}},  // in the blanks: the word before
         {"ab  cd", 6, {4, 6}},  // at the end: the last word
-        {"  ab", 0, {0, 0}},    // blanks with no word before
-        {"ab\r\ncd", 2, {0, 2}},
-        {"文字だ", 0, {0, 2}},
+        {"  ab", 0, {0, 0}},  // blanks with no word before
+        {"ab\r\ncd", 2, {0, 2}}, {"文字だ", 0, {0, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " @" + std::to_string(c.offset));
@@ -97,12 +96,8 @@ TEST(AccessibleNames, MnemonicMarkersAndKeyBindings) {
         char32_t mnemonic;
     };
     const std::vector<Case> cases = {
-        {"はい(&Y)", "はい(Y)", U'y'},
-        {"閉じる(&C)", "閉じる(C)", U'c'},
-        {"Save && Quit", "Save & Quit", 0},
-        {"&&Tom &Jerry", "&Tom Jerry", U'j'},
-        {"trailing &", "trailing ", 0},
-        {"OK", "OK", 0},
+        {"はい(&Y)", "はい(Y)", U'y'},        {"閉じる(&C)", "閉じる(C)", U'c'}, {"Save && Quit", "Save & Quit", 0},
+        {"&&Tom &Jerry", "&Tom Jerry", U'j'}, {"trailing &", "trailing ", 0},    {"OK", "OK", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

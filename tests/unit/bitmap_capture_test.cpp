@@ -37,7 +37,8 @@ struct Screen {
 Pixel Expected(const Surface& pixels, int x, int y) { return pixels.Contains(x, y) ? (pixels.At(x, y) & 0xFFFFFF) : 0; }
 
 // DIB rows as GetDIBits must write them, from a copy of the source taken at capture time.
-std::vector<BYTE> ReferenceRows(const Surface& pixels, int srcX, int srcY, int width, int height, int bits, bool bottomUp) {
+std::vector<BYTE> ReferenceRows(const Surface& pixels, int srcX, int srcY, int width, int height, int bits,
+                                bool bottomUp) {
     const std::size_t bytesPerPixel = static_cast<std::size_t>(bits / 8);
     const std::size_t rowSize = (static_cast<std::size_t>(width) * bytesPerPixel + 3) / 4 * 4;
     std::vector<BYTE> rows(rowSize * static_cast<std::size_t>(height), 0);
@@ -45,7 +46,8 @@ std::vector<BYTE> ReferenceRows(const Surface& pixels, int srcX, int srcY, int w
         const int y = bottomUp ? height - 1 - scan : scan;
         for (int x = 0; x < width; ++x) {
             const Pixel p = Expected(pixels, srcX + x, srcY + y);
-            BYTE* out = rows.data() + rowSize * static_cast<std::size_t>(scan) + bytesPerPixel * static_cast<std::size_t>(x);
+            BYTE* out =
+                rows.data() + rowSize * static_cast<std::size_t>(scan) + bytesPerPixel * static_cast<std::size_t>(x);
             out[0] = static_cast<BYTE>(PixelBlue(p));
             out[1] = static_cast<BYTE>(PixelGreen(p));
             out[2] = static_cast<BYTE>(PixelRed(p));
@@ -65,7 +67,8 @@ std::vector<BYTE> Rows(HDC dc, HBITMAP bitmap, int width, int height, int bits, 
     const std::size_t rowSize = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits / 8) + 3) / 4 * 4;
     // Stale bytes in the buffer show any byte GetDIBits leaves unwritten.
     std::vector<BYTE> rows(rowSize * static_cast<std::size_t>(height), 0xA5);
-    const int converted = GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), rows.data(), reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS);
+    const int converted = GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), rows.data(),
+                                    reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS);
     EXPECT_EQ(converted, height);
     EXPECT_EQ(h.biSizeImage, rowSize * static_cast<std::size_t>(height));
     return rows;
@@ -96,13 +99,13 @@ TEST(Capture, ConvertsEveryRowOfEveryWidthInBothOrdersAndSizes) {
     for (int width = 1; width <= 37; ++width) cases.push_back({3, 2, width, 5});
     cases.push_back({0, 0, 70, 40});
     cases.push_back({-5, -3, 80, 50});  // the source inside, black around it
-    cases.push_back({60, 35, 16, 9});   // past the right and bottom edges
+    cases.push_back({60, 35, 16, 9});  // past the right and bottom edges
     cases.push_back({100, 100, 8, 8});  // nothing of the source
     for (const Case& c : cases) {
         for (int bits : {24, 32}) {
             for (bool bottomUp : {true, false}) {
-                SCOPED_TRACE(testing::Message() << c.srcX << "," << c.srcY << " " << c.width << "x" << c.height << " " << bits
-                                                << (bottomUp ? " bottom-up" : " top-down"));
+                SCOPED_TRACE(testing::Message() << c.srcX << "," << c.srcY << " " << c.width << "x" << c.height << " "
+                                                << bits << (bottomUp ? " bottom-up" : " top-down"));
                 HBITMAP bitmap = Capture(screen.dc, c.srcX, c.srcY, c.width, c.height);
                 EXPECT_EQ(Rows(screen.dc, bitmap, c.width, c.height, bits, bottomUp),
                           ReferenceRows(pixels, c.srcX, c.srcY, c.width, c.height, bits, bottomUp));
@@ -127,10 +130,12 @@ TEST(Capture, HoldsThePixelsAsTheyWereWhateverHappensToItsSourceAfterwards) {
              FillRect(screen->dc, &all, brush);
              DeleteObject(brush);
          }},
-        {"a pixel of the source set", [](std::unique_ptr<Screen>& screen) { SetPixel(screen->dc, 5, 5, RGB(9, 9, 9)); }},
+        {"a pixel of the source set",
+         [](std::unique_ptr<Screen>& screen) { SetPixel(screen->dc, 5, 5, RGB(9, 9, 9)); }},
         {"the source resized", [](std::unique_ptr<Screen>& screen) { screen->surface->Resize(10, 10, 0x123456); }},
         {"the source gone", [](std::unique_ptr<Screen>& screen) { screen.reset(); }},
-        {"the source written through its pixels", [](std::unique_ptr<Screen>& screen) { screen->surface->Data()[0] = 0x777777; }},
+        {"the source written through its pixels",
+         [](std::unique_ptr<Screen>& screen) { screen->surface->Data()[0] = 0x777777; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,7 +215,7 @@ TEST(Capture, TheHandleTheFirstSelectionReturnsPutsTheBitmapBackSoThatItCanBeDel
     ASSERT_NE(initial, nullptr);
     EXPECT_NE(initial, bitmap);
     EXPECT_EQ(SelectObject(other, bitmap), nullptr);  // one context at a time
-    EXPECT_FALSE(DeleteObject(bitmap));                // not while selected
+    EXPECT_FALSE(DeleteObject(bitmap));  // not while selected
     EXPECT_EQ(SetPixel(memory, 1, 1, RGB(1, 2, 3)), RGB(1, 2, 3));
     EXPECT_EQ(SelectObject(memory, initial), bitmap);
     EXPECT_EQ(SetPixel(memory, 1, 1, RGB(1, 2, 3)), 0xFFFFFFFFu);

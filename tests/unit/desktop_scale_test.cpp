@@ -75,7 +75,9 @@ private:
 TEST(DesktopScale, XSettingsFindsTheIntegerPastOtherKindsInBothByteOrders) {
     for (bool big : {false, true}) {
         SettingsBlob blob(big);
-        blob.String("Net/ThemeName", "Adwaita").Colour("Gtk/Colour").Integer("Gdk/WindowScalingFactor", 1)
+        blob.String("Net/ThemeName", "Adwaita")
+            .Colour("Gtk/Colour")
+            .Integer("Gdk/WindowScalingFactor", 1)
             .Integer("Xft/DPI", 196608);
         EXPECT_EQ(XSettingsInteger(blob.bytes_, "Xft/DPI"), 196608) << "big-endian " << big;
         EXPECT_EQ(XSettingsInteger(blob.bytes_, "Xft/Antialias"), std::nullopt);
@@ -122,8 +124,8 @@ TEST(DesktopScale, ResourcesGiveTheLastXftDpi) {
 }
 
 TEST(DesktopScale, TheFirstUsableHintDecides) {
-    auto hints = [](std::optional<std::string_view> own, std::optional<std::string_view> gdk, std::optional<double> xsettings,
-                    std::optional<double> resources, std::optional<double> physical) {
+    auto hints = [](std::optional<std::string_view> own, std::optional<std::string_view> gdk,
+                    std::optional<double> xsettings, std::optional<double> resources, std::optional<double> physical) {
         DesktopScaleHints h;
         h.komaloreScale = own;
         h.gdkScale = gdk;
@@ -138,7 +140,7 @@ TEST(DesktopScale, TheFirstUsableHintDecides) {
     } cases[] = {
         {hints(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt), 1},
         {hints("3", "2", 192.0, 192.0, 96.0), 3},
-        {hints("0", "2", std::nullopt, std::nullopt, std::nullopt), 2},    // unusable own value
+        {hints("0", "2", std::nullopt, std::nullopt, std::nullopt), 2},  // unusable own value
         {hints("9", std::nullopt, 192.0, std::nullopt, std::nullopt), 2},  // beyond 8
         {hints("2x", std::nullopt, std::nullopt, std::nullopt, std::nullopt), 1},
         {hints(std::nullopt, std::nullopt, 192.0, 96.0, std::nullopt), 2},

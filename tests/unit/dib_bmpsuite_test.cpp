@@ -59,10 +59,10 @@ Drawn DrawPage(const PageBlock& page) {
 }
 
 enum class Match {
-    Exact,           // every pixel's colour equals the reference's
+    Exact,  // every pixel's colour equals the reference's
     ColourChannels,  // the engine draws colour channels unblended; the reference's fully
-                     // transparent pixels have no colour to compare
-    Undefined,       // transparent reference pixels are ones the DIB leaves undefined: kFill stays
+    // transparent pixels have no colour to compare
+    Undefined,  // transparent reference pixels are ones the DIB leaves undefined: kFill stays
 };
 
 // Compares what reached the surface with a reference picture; `swapRedGreen` compares against the
@@ -87,8 +87,8 @@ testing::AssertionResult LooksLike(const Surface& surface, const std::string& re
             if (match == Match::ColourChannels && a == 0) continue;
             const Pixel actual = surface.At(x, y);
             const bool near = std::abs(platform::PixelRed(actual) - platform::PixelRed(expected)) <= tolerance &&
-                              std::abs(platform::PixelGreen(actual) - platform::PixelGreen(expected)) <= tolerance &&
-                              std::abs(platform::PixelBlue(actual) - platform::PixelBlue(expected)) <= tolerance;
+                std::abs(platform::PixelGreen(actual) - platform::PixelGreen(expected)) <= tolerance &&
+                std::abs(platform::PixelBlue(actual) - platform::PixelBlue(expected)) <= tolerance;
             if (!near) {
                 if (mismatches++ == 0) {
                     first << std::hex << " first at (" << std::dec << x << ", " << y << "): drawn 0x" << std::hex
@@ -97,7 +97,8 @@ testing::AssertionResult LooksLike(const Surface& surface, const std::string& re
             }
         }
     }
-    if (mismatches) return testing::AssertionFailure() << mismatches << " pixels differ from " << reference << first.str();
+    if (mismatches)
+        return testing::AssertionFailure() << mismatches << " pixels differ from " << reference << first.str();
     return testing::AssertionSuccess();
 }
 
@@ -107,15 +108,15 @@ struct GoodFile {
 };
 
 const GoodFile kGoodFiles[] = {
-    {"pal1", "pal1.png"},           {"pal1wb", "pal1.png"},        {"pal1bg", "pal1bg.png"},
-    {"pal4", "pal4.png"},           {"pal4gs", "pal4gs.png"},      {"pal4rle", "pal4.png"},
-    {"pal8", "pal8.png"},           {"pal8-0", "pal8.png"},        {"pal8gs", "pal8gs.png"},
-    {"pal8rle", "pal8.png"},        {"pal8w126", "pal8w126.png"},  {"pal8w125", "pal8w125.png"},
-    {"pal8w124", "pal8w124.png"},   {"pal8topdown", "pal8.png"},   {"pal8os2", "pal8.png"},
-    {"pal8v4", "pal8.png"},         {"pal8v5", "pal8.png"},        {"rgb16", "rgb16.png"},
-    {"rgb16bfdef", "rgb16.png"},    {"rgb16-565", "rgb16-565.png"}, {"rgb16-565pal", "rgb16-565.png"},
-    {"rgb24", "rgb24.png"},         {"rgb24pal", "rgb24.png"},     {"rgb32", "rgb24.png"},
-    {"rgb32bfdef", "rgb24.png"},    {"rgb32bf", "rgb24.png"},
+    {"pal1", "pal1.png"},         {"pal1wb", "pal1.png"},         {"pal1bg", "pal1bg.png"},
+    {"pal4", "pal4.png"},         {"pal4gs", "pal4gs.png"},       {"pal4rle", "pal4.png"},
+    {"pal8", "pal8.png"},         {"pal8-0", "pal8.png"},         {"pal8gs", "pal8gs.png"},
+    {"pal8rle", "pal8.png"},      {"pal8w126", "pal8w126.png"},   {"pal8w125", "pal8w125.png"},
+    {"pal8w124", "pal8w124.png"}, {"pal8topdown", "pal8.png"},    {"pal8os2", "pal8.png"},
+    {"pal8v4", "pal8.png"},       {"pal8v5", "pal8.png"},         {"rgb16", "rgb16.png"},
+    {"rgb16bfdef", "rgb16.png"},  {"rgb16-565", "rgb16-565.png"}, {"rgb16-565pal", "rgb16-565.png"},
+    {"rgb24", "rgb24.png"},       {"rgb24pal", "rgb24.png"},      {"rgb32", "rgb24.png"},
+    {"rgb32bfdef", "rgb24.png"},  {"rgb32bf", "rgb24.png"},
 };
 
 class GoodSuiteFile : public testing::TestWithParam<GoodFile> {};
@@ -127,12 +128,11 @@ TEST_P(GoodSuiteFile, DrawsLikeItsReference) {
     EXPECT_TRUE(LooksLike(drawn.surface, GetParam().reference, Match::Exact));
 }
 
-INSTANTIATE_TEST_SUITE_P(Bmpsuite, GoodSuiteFile, testing::ValuesIn(kGoodFiles),
-                         [](const auto& info) {
-                             std::string name = info.param.file;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Bmpsuite, GoodSuiteFile, testing::ValuesIn(kGoodFiles), [](const auto& info) {
+    std::string name = info.param.file;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
 
 // The picture that is not square by its densities is drawn at its pixel size, as the engine
 // ignores densities: it must match the squashed reference.
@@ -153,7 +153,7 @@ struct QuestionableFile {
 };
 
 const QuestionableFile kQuestionableFiles[] = {
-    {"pal1p1", "pal1p1.png"},            // index 1 is past the one-entry table: black
+    {"pal1p1", "pal1p1.png"},  // index 1 is past the one-entry table: black
     {"pal2", "pal2.png"},
     {"pal2color", "pal2color.png"},
     {"pal4rletrns", "pal4rletrns.png", Match::Undefined},
@@ -161,31 +161,31 @@ const QuestionableFile kQuestionableFiles[] = {
     {"pal8rletrns", "pal8rletrns.png", Match::Undefined},
     {"pal8rlecut", "pal8rlecut.png", Match::Undefined},
     {"pal8offs", "pal8.png"},
-    {"pal8oversizepal", "pal8.png"},     // the table is cut to 256 entries
+    {"pal8oversizepal", "pal8.png"},  // the table is cut to 256 entries
     {"pal8os2-sz", "pal8.png"},
     {"pal8os2-hs", "pal8.png"},
     {"pal8os2sp", "pal8.png"},
-    {"pal8os2v2", "pal8.png"},           // a 64-byte header reads as an info header
-    {"pal8os2v2-16", nullptr},           // 16 bytes is no header size the engine knows
+    {"pal8os2v2", "pal8.png"},  // a 64-byte header reads as an info header
+    {"pal8os2v2-16", nullptr},  // 16 bytes is no header size the engine knows
     {"pal8os2v2-sz", "pal8.png"},
     {"pal8os2v2-40sz", "pal8.png"},
-    {"rgb24rle24", nullptr},             // compression 4 is BI_JPEG to the engine
-    {"pal1huffmsb", nullptr},            // compression 3 is BI_BITFIELDS, meaningless at 1 bit
-    {"rgb16faketrns", "rgb16.png"},      // bits outside the masks are ignored
+    {"rgb24rle24", nullptr},  // compression 4 is BI_JPEG to the engine
+    {"pal1huffmsb", nullptr},  // compression 3 is BI_BITFIELDS, meaningless at 1 bit
+    {"rgb16faketrns", "rgb16.png"},  // bits outside the masks are ignored
     {"rgb16-231", "rgb16-231.png"},
     {"rgb16-3103", "rgb16-3103.png"},
     {"rgba16-4444", "rgba16-4444.png", Match::ColourChannels},
     {"rgba16-5551", "rgba16-5551.png", Match::ColourChannels},
     {"rgba16-1924", "rgba16-1924.png", Match::ColourChannels},
-    {"rgb24jpeg", nullptr},              // JPEG and PNG streams are printer-only
+    {"rgb24jpeg", nullptr},  // JPEG and PNG streams are printer-only
     {"rgb24png", nullptr},
     {"rgb24largepal", "rgb24.png"},
-    {"rgb24prof", "rgb24.png"},          // colour profiles are not applied
+    {"rgb24prof", "rgb24.png"},  // colour profiles are not applied
     {"rgb24prof2", "rgb24.png", Match::Exact, true},  // ... so its swapped channels stay swapped
     {"rgb24lprof", "rgb24.png"},
     {"rgb32h52", "rgb24.png"},
     {"rgb32-xbgr", "rgb24.png"},
-    {"rgb32fakealpha", "rgb24.png"},     // the spare byte is ignored
+    {"rgb32fakealpha", "rgb24.png"},  // the spare byte is ignored
     // 11- and 10-bit channels, against an 8-bit reference that was quantised on its own.
     {"rgb32-111110", "rgb24.png", Match::Exact, false, 1},
     {"rgb32-7187", "rgb32-7187.png"},
@@ -195,8 +195,8 @@ const QuestionableFile kQuestionableFiles[] = {
     {"rgba32-81284", "rgba32-81284.png", Match::ColourChannels},
     {"rgba32-61754", "rgba32-61754.png", Match::ColourChannels},
     {"rgba32h56", "rgba32.png", Match::ColourChannels},
-    {"rgba32abf", nullptr},              // alpha bit fields exist only on Windows CE
-    {"rgba64", nullptr},                 // 64 bits a pixel is no DIB format
+    {"rgba32abf", nullptr},  // alpha bit fields exist only on Windows CE
+    {"rgba64", nullptr},  // 64 bits a pixel is no DIB format
 };
 
 class QuestionableSuiteFile : public testing::TestWithParam<QuestionableFile> {};
@@ -217,12 +217,11 @@ TEST_P(QuestionableSuiteFile, DrawsLikeItsReferenceOrNothing) {
                           GetParam().tolerance));
 }
 
-INSTANTIATE_TEST_SUITE_P(Bmpsuite, QuestionableSuiteFile, testing::ValuesIn(kQuestionableFiles),
-                         [](const auto& info) {
-                             std::string name = info.param.file;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Bmpsuite, QuestionableSuiteFile, testing::ValuesIn(kQuestionableFiles), [](const auto& info) {
+    std::string name = info.param.file;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
 
 // Every q/ file is decided in the table above.
 TEST(BmpsuiteQuestionable, TableCoversTheFolder) {
@@ -236,7 +235,8 @@ TEST(BmpsuiteQuestionable, TableCoversTheFolder) {
 
 std::vector<std::string> BadFiles() {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(kSuite + "b")) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(kSuite + "b"))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -266,23 +266,22 @@ TEST(BmpsuiteBad, NoFileReadsOutsideItsBlock) {
 // What the engine makes of each bad file; where it draws, what it draws is well-formed.
 TEST(BmpsuiteBad, DecisionsPerFile) {
     const std::map<std::string, bool> draws = {
-        {"badbitcount.bmp", false},    {"badbitssize.bmp", true},    {"baddens1.bmp", true},
-        {"baddens2.bmp", true},        {"badfilesize.bmp", true},    {"badheadersize.bmp", true},
-        {"badpalettesize.bmp", true},  {"badplanes.bmp", false},     {"badrle.bmp", true},
-        {"badrle4.bmp", true},         {"badrle4bis.bmp", true},     {"badrle4ter.bmp", true},
-        {"badrlebis.bmp", true},       {"badrleter.bmp", true},      {"badwidth.bmp", false},
-        {"pal8badindex.bmp", true},    {"reallybig.bmp", false},     {"rgb16-880.bmp", false},
-        {"rletopdown.bmp", false},     {"shortfile.bmp", false},
+        {"badbitcount.bmp", false},   {"badbitssize.bmp", true}, {"baddens1.bmp", true},
+        {"baddens2.bmp", true},       {"badfilesize.bmp", true}, {"badheadersize.bmp", true},
+        {"badpalettesize.bmp", true}, {"badplanes.bmp", false},  {"badrle.bmp", true},
+        {"badrle4.bmp", true},        {"badrle4bis.bmp", true},  {"badrle4ter.bmp", true},
+        {"badrlebis.bmp", true},      {"badrleter.bmp", true},   {"badwidth.bmp", false},
+        {"pal8badindex.bmp", true},   {"reallybig.bmp", false},  {"rgb16-880.bmp", false},
+        {"rletopdown.bmp", false},    {"shortfile.bmp", false},
     };
     for (const std::string& name : BadFiles()) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(draws.count(name));
         const PageBlock page = LoadPage("b/" + name);
         Surface surface(127, 64, kFill);
-        const bool drew = platform::drawdib::RenderDib(page.block, page.block.data(),
-                                                       page.block.data() + std::min(page.bitsOffset, page.block.size()),
-                                                       0, 0, page.width, page.height, surface,
-                                                       Region(RECT{0, 0, 127, 64}), 0, 0, 127, 64);
+        const bool drew = platform::drawdib::RenderDib(
+            page.block, page.block.data(), page.block.data() + std::min(page.bitsOffset, page.block.size()), 0, 0,
+            page.width, page.height, surface, Region(RECT{0, 0, 127, 64}), 0, 0, 127, 64);
         EXPECT_EQ(drew, draws.at(name));
     }
 }
@@ -299,9 +298,11 @@ TEST(BmpsuiteBad, IndexPastThePaletteIsBlack) {
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 127; ++x) {
             const Pixel p = drawn.surface.At(x, y);
-            const Pixel reference = platform::PixelFromRgb(picture->At(x, y, 0), picture->At(x, y, 1), picture->At(x, y, 2));
+            const Pixel reference =
+                platform::PixelFromRgb(picture->At(x, y, 0), picture->At(x, y, 1), picture->At(x, y, 2));
             if (p == reference) continue;
-            if (p == 0) ++blackInstead; else ++wrong;
+            if (p == 0) ++blackInstead;
+            else ++wrong;
         }
     }
     EXPECT_GT(blackInstead, 0);
@@ -323,8 +324,8 @@ TEST(BmpsuiteDrawDib, PageThroughAMemoryContext) {
     HDC hdc = platform::gdi::CreateSurfaceDC(nullptr, &surface, 5, 7, clip);
     HDRAWDIB hdd = DrawDibOpen();
     EXPECT_EQ(DrawDibRealize(hdd, hdc, TRUE), 0u) << "nothing drawn yet";
-    EXPECT_TRUE(DrawDibDraw(hdd, hdc, 0, 0, 127, 64, reinterpret_cast<LPBITMAPINFOHEADER>(block), block + page.bitsOffset,
-                            0, 0, page.width, page.height, DDF_BACKGROUNDPAL));
+    EXPECT_TRUE(DrawDibDraw(hdd, hdc, 0, 0, 127, 64, reinterpret_cast<LPBITMAPINFOHEADER>(block),
+                            block + page.bitsOffset, 0, 0, page.width, page.height, DDF_BACKGROUNDPAL));
     EXPECT_EQ(DrawDibRealize(hdd, hdc, TRUE), 252u);
 
     Surface placed(127, 64);

@@ -50,12 +50,15 @@ std::vector<FormatCase> FormatCases() {
     cases.push_back({"OneBitBottomUp",
                      WithPalette(Recipe(3, 2, 1, {0b10100000, 0, 0, 0, 0b01000000, 0, 0, 0}), {kBlack, kWhite}),
                      {kBlack, kWhite, kBlack, kWhite, kBlack, kWhite}});
-    cases.push_back({"TwoBit", WithPalette(Recipe(4, 1, 2, {0b00011011, 0, 0, 0}), {kRed, kGreen, kBlue, kWhite}),
+    cases.push_back({"TwoBit",
+                     WithPalette(Recipe(4, 1, 2, {0b00011011, 0, 0, 0}), {kRed, kGreen, kBlue, kWhite}),
                      {kRed, kGreen, kBlue, kWhite}});
-    cases.push_back({"FourBitOddWidth", WithPalette(Recipe(3, 1, 4, {0x21, 0x00, 0, 0}), {kRed, kGreen, kBlue}),
+    cases.push_back({"FourBitOddWidth",
+                     WithPalette(Recipe(3, 1, 4, {0x21, 0x00, 0, 0}), {kRed, kGreen, kBlue}),
                      {kBlue, kGreen, kRed}});
     // Indices past the colour table draw black.
-    cases.push_back({"EightBitIndexPastTable", WithPalette(Recipe(3, 1, 8, {1, 7, 255, 0}), {kRed, kGreen}),
+    cases.push_back({"EightBitIndexPastTable",
+                     WithPalette(Recipe(3, 1, 8, {1, 7, 255, 0}), {kRed, kGreen}),
                      {kGreen, kBlack, kBlack}});
     // colorsUsed 0 means the full table; a larger count is cut to the full table.
     {
@@ -70,19 +73,20 @@ std::vector<FormatCase> FormatCases() {
                      {kGreen, kRed}});
     cases.push_back({"TopDown", WithPalette(Recipe(1, -2, 8, {0, 0, 0, 0, 1, 0, 0, 0}), {kRed, kBlue}), {kRed, kBlue}});
     // A one-pixel 24-bit row still takes four bytes.
-    cases.push_back({"TwentyFourBitRowPadding", Recipe(1, 2, 24, {0x00, 0x00, 0xFF, 0xEE, 0xFF, 0x00, 0x00, 0xEE}),
-                     {kBlue, kRed}});
+    cases.push_back(
+        {"TwentyFourBitRowPadding", Recipe(1, 2, 24, {0x00, 0x00, 0xFF, 0xEE, 0xFF, 0x00, 0x00, 0xEE}), {kBlue, kRed}});
     // 5-5-5: white is 255, 5-bit 3 is 25; the spare top bit means nothing.
-    cases.push_back({"SixteenBitDefault", Recipe(3, 1, 16, {0xFF, 0x7F, 0xFF, 0xFF, 0x63, 0x0C, 0, 0}),
+    cases.push_back({"SixteenBitDefault",
+                     Recipe(3, 1, 16, {0xFF, 0x7F, 0xFF, 0xFF, 0x63, 0x0C, 0, 0}),
                      {kWhite, kWhite, platform::PixelFromRgb(25, 25, 25)}});
-    cases.push_back({"SixteenBit565", WithMasks(Recipe(2, 1, 16, {0x00, 0xF8, 0xE0, 0x07}), {0xF800, 0x07E0, 0x001F}),
+    cases.push_back({"SixteenBit565",
+                     WithMasks(Recipe(2, 1, 16, {0x00, 0xF8, 0xE0, 0x07}), {0xF800, 0x07E0, 0x001F}),
                      {kRed, kGreen}});
     // Two-bit channels scale by 85.
     cases.push_back({"SixteenBitNarrowChannels",
                      WithMasks(Recipe(1, 1, 16, {0b00011011, 0, 0, 0}), {0x30, 0x0C, 0x03}),
                      {platform::PixelFromRgb(85, 170, 255)}});
-    cases.push_back({"ThirtyTwoBitDefaultIgnoresSpareByte", Recipe(1, 1, 32, {0x01, 0x02, 0x03, 0xFF}),
-                     {0x030201}});
+    cases.push_back({"ThirtyTwoBitDefaultIgnoresSpareByte", Recipe(1, 1, 32, {0x01, 0x02, 0x03, 0xFF}), {0x030201}});
     cases.push_back({"ThirtyTwoBitUnusualOrder",
                      WithMasks(Recipe(1, 1, 32, {0x11, 0x22, 0x33, 0x44}), {0x000000FF, 0xFF000000, 0x00FF0000}),
                      {platform::PixelFromRgb(0x11, 0x44, 0x33)}});
@@ -90,10 +94,11 @@ std::vector<FormatCase> FormatCases() {
     cases.push_back({"MasksInV2Header",
                      WithMasks(Recipe(1, 1, 32, {0x11, 0x22, 0x33, 0x44}), {0x0000FF00, 0x00FF0000, 0xFF000000}, 52),
                      {platform::PixelFromRgb(0x22, 0x33, 0x44)}});
-    cases.push_back({"MasksInV4Header",
-                     WithMasks(Recipe(1, 1, 16, {0x1F, 0x00, 0, 0}), {0x001F, 0x07E0, 0xF800, 0}, 108), {kRed}});
+    cases.push_back(
+        {"MasksInV4Header", WithMasks(Recipe(1, 1, 16, {0x1F, 0x00, 0, 0}), {0x001F, 0x07E0, 0xF800, 0}, 108), {kRed}});
     cases.push_back({"PaletteAfterV5Header",
-                     WithHeaderSize(WithPalette(Recipe(1, 1, 8, {1, 0, 0, 0}), {kRed, kGreen}), 124), {kGreen}});
+                     WithHeaderSize(WithPalette(Recipe(1, 1, 8, {1, 0, 0, 0}), {kRed, kGreen}), 124),
+                     {kGreen}});
     return cases;
 }
 

@@ -50,35 +50,115 @@ const HostileCase kHostileCases[] = {
     {"ZeroHeight", DibError::BadDimensions, [](DibRecipe& s) { s.height = 0; }},
     {"MostNegativeHeight", DibError::BadDimensions, [](DibRecipe& s) { s.height = INT_MIN; }},
     {"HugeWidthAndHeight", kSoundHeader, [](DibRecipe& s) { s.width = s.height = INT_MAX; }},
-    {"RowsOverflowSixtyFourBits", kSoundHeader, [](DibRecipe& s) { s.width = INT_MAX; s.height = INT_MAX; s.bitCount = 32; }},
-    {"HugeTopDown", kSoundHeader, [](DibRecipe& s) { s.width = 3000000; s.height = -2000000; }},
+    {"RowsOverflowSixtyFourBits", kSoundHeader,
+     [](DibRecipe& s) {
+         s.width = INT_MAX;
+         s.height = INT_MAX;
+         s.bitCount = 32;
+     }},
+    {"HugeTopDown", kSoundHeader,
+     [](DibRecipe& s) {
+         s.width = 3000000;
+         s.height = -2000000;
+     }},
     {"PlanesNotOne", DibError::BadPlanes, [](DibRecipe& s) { s.planes = 2; }},
     {"BitCountThree", DibError::UnsupportedBitCount, [](DibRecipe& s) { s.bitCount = 3; }},
     {"BitCountHuge", DibError::UnsupportedBitCount, [](DibRecipe& s) { s.bitCount = 30000; }},
     {"BitCountZero", DibError::UnsupportedBitCount, [](DibRecipe& s) { s.bitCount = 0; }},
     {"UnknownCompression", DibError::UnsupportedCompression, [](DibRecipe& s) { s.compression = 77; }},
-    {"Jpeg", DibError::UnsupportedCompression, [](DibRecipe& s) { s.compression = BI_JPEG; s.bitCount = 0; }},
-    {"Png", DibError::UnsupportedCompression, [](DibRecipe& s) { s.compression = BI_PNG; s.bitCount = 0; }},
-    {"AlphaBitFields", DibError::UnsupportedCompression, [](DibRecipe& s) { s.compression = BI_ALPHABITFIELDS; s.bitCount = 32; s.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000}; }},
-    {"BitFieldsAtEightBits", DibError::UnsupportedBitCount, [](DibRecipe& s) { s.compression = BI_BITFIELDS; s.masks = {0xE0, 0x1C, 0x03}; }},
-    {"Rle8AtFourBits", DibError::UnsupportedBitCount, [](DibRecipe& s) { s.compression = BI_RLE8; s.bitCount = 4; }},
+    {"Jpeg", DibError::UnsupportedCompression,
+     [](DibRecipe& s) {
+         s.compression = BI_JPEG;
+         s.bitCount = 0;
+     }},
+    {"Png", DibError::UnsupportedCompression,
+     [](DibRecipe& s) {
+         s.compression = BI_PNG;
+         s.bitCount = 0;
+     }},
+    {"AlphaBitFields", DibError::UnsupportedCompression,
+     [](DibRecipe& s) {
+         s.compression = BI_ALPHABITFIELDS;
+         s.bitCount = 32;
+         s.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+     }},
+    {"BitFieldsAtEightBits", DibError::UnsupportedBitCount,
+     [](DibRecipe& s) {
+         s.compression = BI_BITFIELDS;
+         s.masks = {0xE0, 0x1C, 0x03};
+     }},
+    {"Rle8AtFourBits", DibError::UnsupportedBitCount,
+     [](DibRecipe& s) {
+         s.compression = BI_RLE8;
+         s.bitCount = 4;
+     }},
     {"Rle4AtEightBits", DibError::UnsupportedBitCount, [](DibRecipe& s) { s.compression = BI_RLE4; }},
-    {"TopDownRle", DibError::TopDownCompressed, [](DibRecipe& s) { s.compression = BI_RLE8; s.height = -2; }},
-    {"ZeroMask", DibError::BadChannelMasks, [](DibRecipe& s) { s.bitCount = 16; s.compression = BI_BITFIELDS; s.masks = {0xF800, 0x07E0, 0}; s.bits.resize(16); }},
-    {"OverlappingMasks", DibError::BadChannelMasks, [](DibRecipe& s) { s.bitCount = 16; s.compression = BI_BITFIELDS; s.masks = {0xF800, 0x0FE0, 0x1F}; s.bits.resize(16); }},
-    {"ScatteredMask", DibError::BadChannelMasks, [](DibRecipe& s) { s.bitCount = 16; s.compression = BI_BITFIELDS; s.masks = {0xF801, 0x07E0, 0x1E}; s.bits.resize(16); }},
-    {"MaskWiderThanPixel", DibError::BadChannelMasks, [](DibRecipe& s) { s.bitCount = 16; s.compression = BI_BITFIELDS; s.masks = {0x1F0000, 0x07E0, 0x1F}; s.bits.resize(16); }},
-    {"MasksMissing", DibError::HeaderOutsideBlock, [](DibRecipe& s) { s.bitCount = 16; s.compression = BI_BITFIELDS; s.palette.clear(); s.colorsUsed = 0; s.bits.clear(); }},
+    {"TopDownRle", DibError::TopDownCompressed,
+     [](DibRecipe& s) {
+         s.compression = BI_RLE8;
+         s.height = -2;
+     }},
+    {"ZeroMask", DibError::BadChannelMasks,
+     [](DibRecipe& s) {
+         s.bitCount = 16;
+         s.compression = BI_BITFIELDS;
+         s.masks = {0xF800, 0x07E0, 0};
+         s.bits.resize(16);
+     }},
+    {"OverlappingMasks", DibError::BadChannelMasks,
+     [](DibRecipe& s) {
+         s.bitCount = 16;
+         s.compression = BI_BITFIELDS;
+         s.masks = {0xF800, 0x0FE0, 0x1F};
+         s.bits.resize(16);
+     }},
+    {"ScatteredMask", DibError::BadChannelMasks,
+     [](DibRecipe& s) {
+         s.bitCount = 16;
+         s.compression = BI_BITFIELDS;
+         s.masks = {0xF801, 0x07E0, 0x1E};
+         s.bits.resize(16);
+     }},
+    {"MaskWiderThanPixel", DibError::BadChannelMasks,
+     [](DibRecipe& s) {
+         s.bitCount = 16;
+         s.compression = BI_BITFIELDS;
+         s.masks = {0x1F0000, 0x07E0, 0x1F};
+         s.bits.resize(16);
+     }},
+    {"MasksMissing", DibError::HeaderOutsideBlock,
+     [](DibRecipe& s) {
+         s.bitCount = 16;
+         s.compression = BI_BITFIELDS;
+         s.palette.clear();
+         s.colorsUsed = 0;
+         s.bits.clear();
+     }},
     {"RowsOneByteShort", kSoundHeader, [](DibRecipe& s) { s.bits.pop_back(); }},
     {"NoRowsAtAll", kSoundHeader, [](DibRecipe& s) { s.bits.clear(); }},
     {"HeaderSizeSixteen", DibError::UnknownHeaderSize, [](DibRecipe&) {}, [](Dib& d) { Set32(d, 0, 16); }},
     {"HeaderSizeZero", DibError::UnknownHeaderSize, [](DibRecipe&) {}, [](Dib& d) { Set32(d, 0, 0); }},
-    {"HeaderSizePastTheBlock", DibError::HeaderOutsideBlock, [](DibRecipe&) {}, [](Dib& d) { Set32(d, 0, 0xFFFFFFF0); }},
-    {"HeaderCutShort", DibError::HeaderOutsideBlock, [](DibRecipe&) {}, [](Dib& d) { d.bytes.resize(30); d.bitsOffset = 29; }},
+    {"HeaderSizePastTheBlock", DibError::HeaderOutsideBlock, [](DibRecipe&) {},
+     [](Dib& d) { Set32(d, 0, 0xFFFFFFF0); }},
+    {"HeaderCutShort", DibError::HeaderOutsideBlock, [](DibRecipe&) {},
+     [](Dib& d) {
+         d.bytes.resize(30);
+         d.bitsOffset = 29;
+     }},
     // A colour table that the block cannot hold: the bits pointer at the last byte leaves no
     // room for the 256 entries a zero count asks for.
-    {"PaletteLargerThanTheBlock", DibError::PaletteOutsideBlock, [](DibRecipe& s) { s.palette.clear(); s.colorsUsed = 0; s.bits = {0}; }},
-    {"CoreHeaderPaletteCut", DibError::PaletteOutsideBlock, [](DibRecipe& s) { s.headerSize = 12; s.palette.resize(100); s.bits = {0, 0, 0, 0}; }},
+    {"PaletteLargerThanTheBlock", DibError::PaletteOutsideBlock,
+     [](DibRecipe& s) {
+         s.palette.clear();
+         s.colorsUsed = 0;
+         s.bits = {0};
+     }},
+    {"CoreHeaderPaletteCut", DibError::PaletteOutsideBlock,
+     [](DibRecipe& s) {
+         s.headerSize = 12;
+         s.palette.resize(100);
+         s.bits = {0, 0, 0, 0};
+     }},
     {"BitsPointerPastTheBlock", kSoundHeader, [](DibRecipe&) {}, [](Dib& d) { d.bitsOffset = d.bytes.size(); }},
 };
 
@@ -136,8 +216,8 @@ TEST(DibHostileHeader, PointersOutsideTheBlock) {
     const Region clip(RECT{0, 0, 4, 2});
     EXPECT_FALSE(platform::drawdib::RenderDib(headerOnly, block.data(), block.data() + dib.bitsOffset, 0, 0, 4, 2,
                                               surface, clip, 0, 0, 4, 2));
-    EXPECT_FALSE(platform::drawdib::RenderDib(block.subspan(1), block.data(), block.data() + dib.bitsOffset, 0, 0, 4,
-                                              2, surface, clip, 0, 0, 4, 2));
+    EXPECT_FALSE(platform::drawdib::RenderDib(block.subspan(1), block.data(), block.data() + dib.bitsOffset, 0, 0, 4, 2,
+                                              surface, clip, 0, 0, 4, 2));
     EXPECT_FALSE(platform::drawdib::RenderDib({}, block.data(), block.data() + dib.bitsOffset, 0, 0, 4, 2, surface,
                                               clip, 0, 0, 4, 2));
     EXPECT_EQ(surface.At(0, 0), kFill);

@@ -39,17 +39,32 @@ struct RleCase {
 };
 
 const RleCase kRleCases[] = {
-    {"EncodedAndAbsoluteRuns", 4, 2, false,
+    {"EncodedAndAbsoluteRuns",
+     4,
+     2,
+     false,
      {0x03, 1, 0x01, 2, 0x00, 0x00, 0x00, 0x03, 5, 6, 7, 0x00, 0x01, 8, 0x00, 0x01},
      {Colour(5), Colour(6), Colour(7), Colour(8), Colour(1), Colour(1), Colour(1), Colour(2)}},
     // The delta moves right 2 and up 1; what it skips keeps the old content, as does the row the
     // end of bitmap leaves.
-    {"DeltaSkipsPixels", 4, 3, false, {0x01, 1, 0x00, 0x02, 2, 1, 0x01, 3, 0x00, 0x00, 0x00, 0x01},
+    {"DeltaSkipsPixels",
+     4,
+     3,
+     false,
+     {0x01, 1, 0x00, 0x02, 2, 1, 0x01, 3, 0x00, 0x00, 0x00, 0x01},
      {F, F, F, F, F, F, F, Colour(3), Colour(1), F, F, F}},
-    {"EarlyEndOfLine", 4, 2, false, {0x02, 4, 0x00, 0x00, 0x01, 5, 0x00, 0x01},
+    {"EarlyEndOfLine",
+     4,
+     2,
+     false,
+     {0x02, 4, 0x00, 0x00, 0x01, 5, 0x00, 0x01},
      {Colour(5), F, F, F, Colour(4), Colour(4), F, F}},
     // A run longer than the row is cut at the row's end; it does not wrap into the next row.
-    {"RunPastTheRowIsCut", 3, 2, false, {0x05, 9, 0x00, 0x00, 0x01, 10, 0x00, 0x01},
+    {"RunPastTheRowIsCut",
+     3,
+     2,
+     false,
+     {0x05, 9, 0x00, 0x00, 0x01, 10, 0x00, 0x01},
      {Colour(10), F, F, Colour(9), Colour(9), Colour(9)}},
     {"DeltaPastTheImageEnds", 2, 2, false, {0x01, 1, 0x00, 0x02, 0, 5, 0x01, 2}, {F, F, Colour(1), F}},
     // An absolute run wanting more bytes than the stream holds ends the decoding there.
@@ -57,10 +72,18 @@ const RleCase kRleCases[] = {
     {"TruncatedDelta", 3, 1, false, {0x01, 3, 0x00, 0x02, 1}, {Colour(3), F, F}},
     {"StreamWithoutEnd", 2, 1, false, {0x02, 7}, {Colour(7), Colour(7)}},
     {"IndexPastThePaletteIsBlack", 2, 1, false, {0x01, 200, 0x01, 15, 0x00, 0x01}, {0, Colour(15)}},
-    {"FourBitEncodedAlternates", 5, 1, true, {0x05, 0x12, 0x00, 0x01},
+    {"FourBitEncodedAlternates",
+     5,
+     1,
+     true,
+     {0x05, 0x12, 0x00, 0x01},
      {Colour(1), Colour(2), Colour(1), Colour(2), Colour(1)}},
     // Five nibbles take three bytes, padded to four.
-    {"FourBitAbsoluteWithPadding", 6, 1, true, {0x00, 0x05, 0x12, 0x34, 0x50, 0x00, 0x01, 0x66, 0x00, 0x01},
+    {"FourBitAbsoluteWithPadding",
+     6,
+     1,
+     true,
+     {0x00, 0x05, 0x12, 0x34, 0x50, 0x00, 0x01, 0x66, 0x00, 0x01},
      {Colour(1), Colour(2), Colour(3), Colour(4), Colour(5), Colour(6)}},
     {"FourBitDelta", 4, 2, true, {0x00, 0x02, 1, 1, 0x02, 0x77, 0x00, 0x01}, {F, Colour(7), Colour(7), F, F, F, F, F}},
 };
@@ -70,8 +93,8 @@ class DibRle : public testing::TestWithParam<RleCase> {};
 TEST_P(DibRle, DecodesAndKeepsSkippedPixels) {
     const RleCase& c = GetParam();
     const Dib dib = BuildDib(RleRecipe(c.width, c.height, c.fourBit, c.stream));
-    const Drawn drawn = DrawOnto(dib.bytes, dib.bitsOffset, c.width, c.height, F, {0, 0, c.width, c.height},
-                                 {0, 0, c.width, c.height});
+    const Drawn drawn =
+        DrawOnto(dib.bytes, dib.bitsOffset, c.width, c.height, F, {0, 0, c.width, c.height}, {0, 0, c.width, c.height});
     ASSERT_TRUE(drawn.ok);
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x)
@@ -85,9 +108,8 @@ INSTANTIATE_TEST_SUITE_P(Rle, DibRle, testing::ValuesIn(kRleCases),
 // Stretched and clipped, an RLE image draws exactly like the same indices stored uncompressed.
 TEST(DibRleStretch, MatchesTheUncompressedImage) {
     // 5 x 3 image, rows bottom-up: [1 1 2 3 3] [4 5 6 7 8] [9 9 9 9 10].
-    const Dib rle = BuildDib(RleRecipe(5, 3, false,
-                                     {0x02, 1, 0x01, 2, 0x02, 3, 0x00, 0x00, 0x00, 0x05, 4, 5, 6, 7, 8, 0x00, 0x00,
-                                      0x00, 0x04, 9, 0x01, 10, 0x00, 0x01}));
+    const Dib rle = BuildDib(RleRecipe(5, 3, false, {0x02, 1, 0x01, 2,    0x02, 3,    0x00, 0x00, 0x00, 0x05, 4,   5, 6,
+                                                     7,    8, 0x00, 0x00, 0x00, 0x04, 9,    0x01, 10,   0x00, 0x01}));
     DibRecipe plain;
     plain.width = 5;
     plain.height = 3;
@@ -105,13 +127,15 @@ TEST(DibRleStretch, MatchesTheUncompressedImage) {
     }();
     for (const Rect& destination : destinations) {
         const Drawn a = DrawOnto(rle.bytes, rle.bitsOffset, 16, 10, F, destination, {0, 0, 5, 3}, clip);
-        const Drawn b = DrawOnto(uncompressed.bytes, uncompressed.bitsOffset, 16, 10, F, destination, {0, 0, 5, 3}, clip);
+        const Drawn b =
+            DrawOnto(uncompressed.bytes, uncompressed.bitsOffset, 16, 10, F, destination, {0, 0, 5, 3}, clip);
         ASSERT_TRUE(a.ok);
         ASSERT_TRUE(b.ok);
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 16; ++x)
                 ASSERT_EQ(a.surface.At(x, y), b.surface.At(x, y))
-                    << "destination " << destination.width << "x" << destination.height << " at (" << x << ", " << y << ")";
+                    << "destination " << destination.width << "x" << destination.height << " at (" << x << ", " << y
+                    << ")";
     }
 }
 
@@ -143,7 +167,8 @@ TEST(DibRleStretch, HugeImageDrawsItsVisiblePart) {
 // where it sets none: the rows showing it are not copies of one another.
 TEST(DibRleStretch, UnsetPixelsKeepEachRowsOwnContent) {
     // 3 x 2, rows bottom-up: [1 - 2] (a delta skips the middle pixel), then [3 3 3].
-    const Dib dib = BuildDib(RleRecipe(3, 2, false, {0x01, 1, 0x00, 0x02, 1, 0, 0x01, 2, 0x00, 0x00, 0x03, 3, 0x00, 0x01}));
+    const Dib dib =
+        BuildDib(RleRecipe(3, 2, false, {0x01, 1, 0x00, 0x02, 1, 0, 0x01, 2, 0x00, 0x00, 0x03, 3, 0x00, 0x01}));
     const std::vector<std::uint8_t> bytes = dib.bytes;
     for (const Rect destination : {Rect{0, 0, 6, 4}, Rect{1, 0, 7, 5}}) {
         SCOPED_TRACE(destination.width);
@@ -151,8 +176,8 @@ TEST(DibRleStretch, UnsetPixelsKeepEachRowsOwnContent) {
         for (int y = 0; y < 6; ++y)
             for (int x = 0; x < 8; ++x) surface.Set(x, y, static_cast<Pixel>(0x010000 * y + x));
         const Surface before = surface;
-        ASSERT_TRUE(platform::drawdib::RenderDib(bytes, bytes.data(), bytes.data() + dib.bitsOffset, 0, 0, 3, 2, surface,
-                                                 Region(RECT{0, 0, 8, 6}), destination.x, destination.y,
+        ASSERT_TRUE(platform::drawdib::RenderDib(bytes, bytes.data(), bytes.data() + dib.bitsOffset, 0, 0, 3, 2,
+                                                 surface, Region(RECT{0, 0, 8, 6}), destination.x, destination.y,
                                                  destination.width, destination.height));
         for (int y = 0; y < 6; ++y) {
             for (int x = 0; x < 8; ++x) {

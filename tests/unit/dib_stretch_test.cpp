@@ -37,7 +37,7 @@ struct StretchCase {
     const char* name;
     int sourceWidth, sourceHeight, destinationWidth, destinationHeight;
     std::vector<int> columns;  // source column under each destination column
-    std::vector<int> rows;     // source picture row under each destination row
+    std::vector<int> rows;  // source picture row under each destination row
 };
 
 const StretchCase kStretchCases[] = {
@@ -57,9 +57,9 @@ class DibStretch : public testing::TestWithParam<StretchCase> {};
 TEST_P(DibStretch, EachPixelTakesTheSourcePixelUnderItsCentre) {
     const StretchCase& c = GetParam();
     const Dib dib = MarkedDib(c.sourceWidth, c.sourceHeight);
-    const Drawn drawn = DrawOnto(dib.bytes, dib.bitsOffset, c.destinationWidth + 2, c.destinationHeight + 2, kFill,
-                                 {1, 1, c.destinationWidth, c.destinationHeight},
-                                 {0, 0, c.sourceWidth, c.sourceHeight});
+    const Drawn drawn =
+        DrawOnto(dib.bytes, dib.bitsOffset, c.destinationWidth + 2, c.destinationHeight + 2, kFill,
+                 {1, 1, c.destinationWidth, c.destinationHeight}, {0, 0, c.sourceWidth, c.sourceHeight});
     ASSERT_TRUE(drawn.ok);
     for (int y = 0; y < c.destinationHeight + 2; ++y) {
         for (int x = 0; x < c.destinationWidth + 2; ++x) {
@@ -191,14 +191,16 @@ TEST(DibClipLargePage, DrawsTheVisiblePartOfABigPage) {
     const std::size_t rowBytes = 7016;
     recipe.bits.resize(rowBytes * 9921);
     for (std::size_t stored = 0; stored < 9921; ++stored)
-        for (std::size_t x = 0; x < 7016; ++x) recipe.bits[stored * rowBytes + x] = static_cast<std::uint8_t>((x + 3 * stored) & 0xFF);
+        for (std::size_t x = 0; x < 7016; ++x)
+            recipe.bits[stored * rowBytes + x] = static_cast<std::uint8_t>((x + 3 * stored) & 0xFF);
     const Dib dib = BuildDib(recipe);
     auto indexAt = [](int x, int pictureRow) { return (x + 3 * (9921 - 1 - pictureRow)) & 0xFF; };
 
     for (const int zoom : {1, 8}) {
         SCOPED_TRACE(zoom);
-        const Drawn drawn = DrawOnto(dib.bytes, dib.bitsOffset, 480, 641, kFill, {-1000, -2000, 7016 * zoom, 9921 * zoom},
-                                     {0, 0, 7016, 9921}, Region(RECT{0, 0, 480, 641}));
+        const Drawn drawn =
+            DrawOnto(dib.bytes, dib.bitsOffset, 480, 641, kFill, {-1000, -2000, 7016 * zoom, 9921 * zoom},
+                     {0, 0, 7016, 9921}, Region(RECT{0, 0, 480, 641}));
         ASSERT_TRUE(drawn.ok);
         for (const auto& [x, y] : {std::pair{0, 0}, std::pair{479, 640}, std::pair{123, 456}}) {
             const int sx = (x + 1000) / zoom, sy = (y + 2000) / zoom;
@@ -218,7 +220,8 @@ int IndexAt(int x, int y, int colours) { return (x * 3 + y * 5 + x * y) % colour
 // (v * 255 + 15) / 31, as the engine widens them).
 Pixel LayoutColour(int index) {
     const auto widen5 = [](int v) { return (v * 255 + 15) / 31; };
-    return platform::PixelFromRgb(widen5((index * 7) & 31), widen5((index * 13 + 3) & 31), widen5((index * 5 + 11) & 31));
+    return platform::PixelFromRgb(widen5((index * 7) & 31), widen5((index * 13 + 3) & 31),
+                                  widen5((index * 5 + 11) & 31));
 }
 
 struct LayoutCase {
@@ -238,8 +241,9 @@ Dib PictureIn(const LayoutCase& layout, int width, int height) {
     if (layout.bitCount <= 8) {
         for (int i = 0; i < (1 << layout.bitCount); ++i) recipe.palette.push_back(LayoutColour(i));
     }
-    if (layout.compression == BI_BITFIELDS) recipe.masks = layout.bitCount == 16 ? std::vector<std::uint32_t>{0x7C00, 0x03E0, 0x001F}
-                                                                                  : std::vector<std::uint32_t>{0x3FF00000, 0x000FFC00, 0x000003FF};
+    if (layout.compression == BI_BITFIELDS)
+        recipe.masks = layout.bitCount == 16 ? std::vector<std::uint32_t>{0x7C00, 0x03E0, 0x001F}
+                                             : std::vector<std::uint32_t>{0x3FF00000, 0x000FFC00, 0x000003FF};
     const bool rle = layout.compression == BI_RLE8 || layout.compression == BI_RLE4;
     const std::size_t rowBytes = (static_cast<std::size_t>(width) * layout.bitCount + 31) / 32 * 4;
     for (int stored = 0; stored < height; ++stored) {
@@ -251,7 +255,8 @@ Dib PictureIn(const LayoutCase& layout, int width, int height) {
                 if (run < 3) {
                     for (int i = 0; i < run; ++i) {
                         const int index = IndexAt(x + i, y, layout.colours);
-                        recipe.bits.insert(recipe.bits.end(), {1, static_cast<std::uint8_t>(layout.bitCount == 4 ? index * 17 : index)});
+                        recipe.bits.insert(recipe.bits.end(),
+                                           {1, static_cast<std::uint8_t>(layout.bitCount == 4 ? index * 17 : index)});
                     }
                 } else {
                     recipe.bits.insert(recipe.bits.end(), {0, static_cast<std::uint8_t>(run)});
@@ -277,13 +282,18 @@ Dib PictureIn(const LayoutCase& layout, int width, int height) {
             const auto narrow5 = [](int v) { return static_cast<std::uint32_t>((v * 31 + 127) / 255); };
             const auto narrow10 = [](int v) { return static_cast<std::uint32_t>((v * 1023 + 127) / 255); };
             switch (layout.bitCount) {
-                case 1: case 2: case 4: case 8: {
+                case 1:
+                case 2:
+                case 4:
+                case 8: {
                     const int perByte = 8 / layout.bitCount;
-                    row[static_cast<std::size_t>(x / perByte)] |= static_cast<std::uint8_t>(index << (8 - layout.bitCount * (x % perByte + 1)));
+                    row[static_cast<std::size_t>(x / perByte)] |=
+                        static_cast<std::uint8_t>(index << (8 - layout.bitCount * (x % perByte + 1)));
                     break;
                 }
                 case 16: {
-                    const std::uint32_t v = narrow5(platform::PixelRed(c)) << 10 | narrow5(platform::PixelGreen(c)) << 5 | narrow5(platform::PixelBlue(c));
+                    const std::uint32_t v = narrow5(platform::PixelRed(c)) << 10 |
+                        narrow5(platform::PixelGreen(c)) << 5 | narrow5(platform::PixelBlue(c));
                     row[2 * x] = static_cast<std::uint8_t>(v);
                     row[2 * x + 1] = static_cast<std::uint8_t>(v >> 8);
                     break;
@@ -296,10 +306,11 @@ Dib PictureIn(const LayoutCase& layout, int width, int height) {
                 case 32: {
                     // The plain layout, or 10-bit channels whose top 8 bits are the colour.
                     const bool tenBit = layout.compression == BI_BITFIELDS;
-                    const std::uint32_t v = tenBit ? narrow10(platform::PixelRed(c)) << 20 | narrow10(platform::PixelGreen(c)) << 10 |
-                                                         narrow10(platform::PixelBlue(c))
+                    const std::uint32_t v = tenBit ? narrow10(platform::PixelRed(c)) << 20 |
+                            narrow10(platform::PixelGreen(c)) << 10 | narrow10(platform::PixelBlue(c))
                                                    : c;
-                    for (int i = 0; i < 4; ++i) row[4 * static_cast<std::size_t>(x) + i] = static_cast<std::uint8_t>(v >> (8 * i));
+                    for (int i = 0; i < 4; ++i)
+                        row[4 * static_cast<std::size_t>(x) + i] = static_cast<std::uint8_t>(v >> (8 * i));
                     break;
                 }
             }
@@ -314,9 +325,15 @@ Dib PictureIn(const LayoutCase& layout, int width, int height) {
 }
 
 const LayoutCase kLayouts[] = {
-    {"OneBit", 1, BI_RGB, 2},           {"TwoBit", 2, BI_RGB, 4},     {"FourBit", 4, BI_RGB, 16},
-    {"EightBit", 8, BI_RGB, 256},       {"Rle8", 8, BI_RLE8, 256},    {"Rle4", 4, BI_RLE4, 16},
-    {"Masks555", 16, BI_BITFIELDS, 256}, {"Plain16", 16, BI_RGB, 256}, {"Plain32", 32, BI_RGB, 256},
+    {"OneBit", 1, BI_RGB, 2},
+    {"TwoBit", 2, BI_RGB, 4},
+    {"FourBit", 4, BI_RGB, 16},
+    {"EightBit", 8, BI_RGB, 256},
+    {"Rle8", 8, BI_RLE8, 256},
+    {"Rle4", 4, BI_RLE4, 16},
+    {"Masks555", 16, BI_BITFIELDS, 256},
+    {"Plain16", 16, BI_RGB, 256},
+    {"Plain32", 32, BI_RGB, 256},
     {"TenBitMasks", 32, BI_BITFIELDS, 256},
 };
 
@@ -331,15 +348,17 @@ TEST_P(DibEveryLayout, StretchesAndClipsAsItsTwentyFourBitTwin) {
     const Dib twin = PictureIn({"TwentyFour", 24, BI_RGB, layout.colours}, kWidth, kHeight);
     Region twoRects(RECT{0, 0, 30, 17});
     twoRects.Add(RECT{33, 21, 60, 50});
-    const Rect destinations[] = {{0, 0, 37, 23},  {0, 0, 40, 25}, {3, 1, 14, 9},  {-5, -7, 59, 41},
+    const Rect destinations[] = {{0, 0, 37, 23},    {0, 0, 40, 25},  {3, 1, 14, 9}, {-5, -7, 59, 41},
                                  {-30, -9, 50, 30}, {2, 2, 111, 69}, {1, 0, 36, 23}};
     for (const Rect& destination : destinations) {
         for (const bool clipped : {false, true}) {
             SCOPED_TRACE(testing::Message() << destination.x << "," << destination.y << " " << destination.width << "x"
                                             << destination.height << (clipped ? " clipped" : ""));
             const std::optional<Region> clip = clipped ? std::optional<Region>(twoRects) : std::nullopt;
-            const Drawn a = DrawOnto(picture.bytes, picture.bitsOffset, 60, 50, kFill, destination, {0, 0, kWidth, kHeight}, clip);
-            const Drawn b = DrawOnto(twin.bytes, twin.bitsOffset, 60, 50, kFill, destination, {0, 0, kWidth, kHeight}, clip);
+            const Drawn a =
+                DrawOnto(picture.bytes, picture.bitsOffset, 60, 50, kFill, destination, {0, 0, kWidth, kHeight}, clip);
+            const Drawn b =
+                DrawOnto(twin.bytes, twin.bitsOffset, 60, 50, kFill, destination, {0, 0, kWidth, kHeight}, clip);
             ASSERT_TRUE(a.ok);
             ASSERT_TRUE(b.ok);
             int differing = 0;

@@ -45,8 +45,8 @@ struct DibRecipe {
     std::uint32_t compression = BI_RGB;
     std::uint32_t sizeImage = 0;
     std::uint32_t colorsUsed = 0;
-    std::vector<std::uint32_t> masks;   // after a 40-byte header, inside a larger one
-    std::vector<Pixel> palette;         // 0x00RRGGBB, written as blue, green, red, 0
+    std::vector<std::uint32_t> masks;  // after a 40-byte header, inside a larger one
+    std::vector<Pixel> palette;  // 0x00RRGGBB, written as blue, green, red, 0
     std::vector<std::uint8_t> bits;
 };
 
@@ -194,7 +194,8 @@ inline std::optional<Picture> ReadPng(const std::string& path) {
     picture.width = static_cast<int>(png_get_image_width(png, info));
     picture.height = static_cast<int>(png_get_image_height(png, info));
     picture.rgba.resize(static_cast<std::size_t>(picture.width) * picture.height * 4);
-    for (int y = 0; y < picture.height; ++y) rows.push_back(picture.rgba.data() + static_cast<std::size_t>(y) * picture.width * 4);
+    for (int y = 0; y < picture.height; ++y)
+        rows.push_back(picture.rgba.data() + static_cast<std::size_t>(y) * picture.width * 4);
     png_read_image(png, rows.data());
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(file);

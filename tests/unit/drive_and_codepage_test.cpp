@@ -119,7 +119,9 @@ TEST(CodePage, ConvertsAtTheEdge) {
     // What the code page can't hold becomes "?"; bytes it doesn't define become "・".
     EXPECT_EQ(platform::Cp932FromUtf8("a😀b€"), "a?b?");
     EXPECT_EQ(platform::Utf8FromCp932("\x81"), "・");
-    EXPECT_EQ(platform::Utf8FromCp932("a\x85\x40" "b"), "a・b");
+    EXPECT_EQ(platform::Utf8FromCp932("a\x85\x40"
+                                      "b"),
+              "a・b");
     // Invalid UTF-8 is replaced, never read past its end.
     EXPECT_EQ(platform::DecodeUtf8("\xE3\x81"), std::u32string(1, 0xFFFD));
     EXPECT_EQ(platform::DecodeUtf8("\xC0\xAF"), std::u32string(1, 0xFFFD));

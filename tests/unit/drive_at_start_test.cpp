@@ -37,8 +37,8 @@ std::set<std::string> Entries(const fs::path& folder) {
 class DriveAtStart : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("komalore-start-" + std::to_string(::getpid()) + "-" +
-                                             std::to_string(std::random_device{}()));
+        root_ = fs::temp_directory_path() /
+            ("komalore-start-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()));
         fs::create_directories(root_ / "share");
         demo_ = root_ / "share" / "demo_page.bmp";
         std::ofstream(demo_, std::ios::binary) << kDemoBytes;
@@ -88,8 +88,10 @@ TEST_F(DriveAtStart, AFolderThatWasThereIsNeverWrittenTo) {
     const Case cases[] = {
         {"empty", [](const fs::path&) {}, {}, true},
         {"other files", [](const fs::path& f) { std::ofstream(f / "img002.bmp") << "x"; }, {"img002.bmp"}, true},
-        {"the page in other letter case", [](const fs::path& f) { std::ofstream(f / "IMG001.bmp") << "mine"; },
-         {"IMG001.bmp"}, false},
+        {"the page in other letter case",
+         [](const fs::path& f) { std::ofstream(f / "IMG001.bmp") << "mine"; },
+         {"IMG001.bmp"},
+         false},
         {"the page", [](const fs::path& f) { std::ofstream(f / "img001.BMP") << "mine"; }, {"img001.BMP"}, false},
     };
     for (const Case& c : cases) {
@@ -111,8 +113,9 @@ TEST_F(DriveAtStart, AFolderThatWasThereIsNeverWrittenTo) {
         }
         const std::string line = platform::files::DescribeDriveAtStart(result);
         if (c.lineExpected) {
-            EXPECT_EQ(line, "no page in the drive folder " + fs::canonical(folder).string() +
-                                ": put the page there as img001.BMP");
+            EXPECT_EQ(
+                line,
+                "no page in the drive folder " + fs::canonical(folder).string() + ": put the page there as img001.BMP");
         } else {
             EXPECT_EQ(line, "");
         }

@@ -44,12 +44,13 @@ TEST(EditLineLayout, CaretAndHitTestFollowTheVisualOrder) {
     EXPECT_EQ(layout.CaretX(0), 10);  // before "a": its left edge
     EXPECT_EQ(layout.CaretX(3), 40);  // before "日"
     EXPECT_EQ(layout.CaretX(5), 10);  // before "!": its right edge, as it runs leftwards
-    EXPECT_EQ(layout.CaretX(6), 0);   // after "!": its left edge
+    EXPECT_EQ(layout.CaretX(6), 0);  // after "!": its left edge
     struct HitCase {
         int x;
         std::size_t position;
     };
-    for (const HitCase& h : std::vector<HitCase>{{-5, 6}, {2, 6}, {8, 5}, {12, 0}, {18, 1}, {44, 3}, {57, 5}, {500, 5}}) {
+    for (const HitCase& h :
+         std::vector<HitCase>{{-5, 6}, {2, 6}, {8, 5}, {12, 0}, {18, 1}, {44, 3}, {57, 5}, {500, 5}}) {
         SCOPED_TRACE(h.x);
         EXPECT_EQ(layout.PositionAt(h.x), h.position);
     }
@@ -83,8 +84,11 @@ TEST(EditScrollBar, PartsFollowTheScrollState) {
         ScrollPart part;
     };
     const ScrollBarLayout middle = LayOutScrollBar(bar, 15, 10, 40);
-    for (const HitCase& h : std::vector<HitCase>{{5, ScrollPart::LineUp}, {95, ScrollPart::LineDown}, {20, ScrollPart::PageUp},
-                                                  {middle.thumb.top + 2, ScrollPart::Thumb}, {80, ScrollPart::PageDown}}) {
+    for (const HitCase& h : std::vector<HitCase>{{5, ScrollPart::LineUp},
+                                                 {95, ScrollPart::LineDown},
+                                                 {20, ScrollPart::PageUp},
+                                                 {middle.thumb.top + 2, ScrollPart::Thumb},
+                                                 {80, ScrollPart::PageDown}}) {
         SCOPED_TRACE(h.y);
         EXPECT_EQ(HitScrollBar(middle, 8, h.y), h.part);
     }

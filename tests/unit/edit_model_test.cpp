@@ -114,20 +114,28 @@ TEST(EditModel, Movement) {
         {"ctrl end", "a|b\r\ncd", {Do(Command::DocumentEnd)}, "ab\r\ncd|"},
         {"up keeps the x", "abc\r\nd|e", {Do(Command::Up)}, "a|bc\r\nde"},
         {"down to a shorter line", "ab|c\r\nd", {Do(Command::Down)}, "abc\r\nd|"},
-        {"the column is kept over a shorter line", "ab|c\r\nd\r\nxyz", {Do(Command::Down), Do(Command::Down)}, "abc\r\nd\r\nxy|z"},
+        {"the column is kept over a shorter line",
+         "ab|c\r\nd\r\nxyz",
+         {Do(Command::Down), Do(Command::Down)},
+         "abc\r\nd\r\nxy|z"},
         {"up on the first line stays", "a|b\r\ncd", {Do(Command::Up)}, "a|b\r\ncd"},
         {"down on the last line stays", "ab\r\nc|d", {Do(Command::Down)}, "ab\r\nc|d"},
         {"page up goes a page of lines", "a\r\nb\r\nc\r\n|d", {Do(Command::PageUp)}, "a\r\n|b\r\nc\r\nd"},
-        {"page down stops at the last line", "|a\r\nb\r\nc", {Do(Command::PageDown), Do(Command::PageDown)}, "a\r\nb\r\n|c"},
+        {"page down stops at the last line",
+         "|a\r\nb\r\nc",
+         {Do(Command::PageDown), Do(Command::PageDown)},
+         "a\r\nb\r\n|c"},
     });
 }
 
 TEST(EditModel, MovementInASingleLineBox) {
-    RunCases({
-        {"up moves left", "ab|c", {Do(Command::Up)}, "a|bc"},
-        {"down moves right", "a|bc", {Do(Command::Down)}, "ab|c"},
-        {"page keys do nothing", "a|bc", {Do(Command::PageDown)}, "a|bc"},
-    }, false);
+    RunCases(
+        {
+            {"up moves left", "ab|c", {Do(Command::Up)}, "a|bc"},
+            {"down moves right", "a|bc", {Do(Command::Down)}, "ab|c"},
+            {"page keys do nothing", "a|bc", {Do(Command::PageDown)}, "a|bc"},
+        },
+        false);
 }
 
 TEST(EditModel, Selection) {
@@ -162,7 +170,10 @@ TEST(EditModel, UndoTogglesAndTakesTypingAsOneEdit) {
     RunCases({
         {"typing is one edit", "ab|", {TypeText("cd"), Do(Command::Undo)}, "ab|"},
         {"a second undo redoes", "ab|", {TypeText("cd"), Do(Command::Undo), Do(Command::Undo)}, "ab[cd|"},
-        {"a third undo undoes again", "ab|", {TypeText("cd"), Do(Command::Undo), Do(Command::Undo), Do(Command::Undo)}, "ab|"},
+        {"a third undo undoes again",
+         "ab|",
+         {TypeText("cd"), Do(Command::Undo), Do(Command::Undo), Do(Command::Undo)},
+         "ab|"},
         {"typing over a selection comes back with it", "a[bc|d", {TypeText("xy"), Do(Command::Undo)}, "a[bc|d"},
         {"a move ends the typing", "|a", {TypeText("x"), Do(Command::Right), TypeText("y"), Do(Command::Undo)}, "xa|"},
         {"a backspace is its own edit", "abc|", {Do(Command::Backspace), Do(Command::Undo)}, "ab[c|"},
@@ -212,7 +223,8 @@ TEST(EditModel, TheLineIndexFollowsEveryEdit) {
             if (t[p] == U'\r' && t[p + 1] == U'\n') expected.push_back(p + 2);
         }
         ASSERT_EQ(model.LineCount(), expected.size()) << "after edit " << i;
-        for (std::size_t line = 0; line < expected.size(); ++line) ASSERT_EQ(model.LineStart(line), expected[line]) << "after edit " << i;
+        for (std::size_t line = 0; line < expected.size(); ++line)
+            ASSERT_EQ(model.LineStart(line), expected[line]) << "after edit " << i;
     }
 }
 
@@ -224,15 +236,24 @@ TEST(EditModel, WhatKeysMean) {
         bool extend;
     };
     const std::vector<KeyCase> cases = {
-        {VK_LEFT, false, false, Command::Left, false},     {VK_LEFT, true, true, Command::WordLeft, true},
-        {VK_RIGHT, false, true, Command::WordRight, false}, {VK_HOME, false, true, Command::DocumentStart, false},
-        {VK_END, true, false, Command::End, true},          {VK_PRIOR, false, false, Command::PageUp, false},
-        {VK_NEXT, true, false, Command::PageDown, true},    {VK_DELETE, false, false, Command::Delete, false},
-        {VK_DELETE, true, false, Command::Cut, false},      {VK_INSERT, false, true, Command::Copy, false},
-        {VK_INSERT, true, false, Command::Paste, false},    {'A', false, true, Command::SelectAll, false},
-        {'X', false, true, Command::Cut, false},            {'C', false, true, Command::Copy, false},
-        {'V', false, true, Command::Paste, false},          {'Z', false, true, Command::Undo, false},
-        {'Z', false, false, Command::None, false},          {VK_INSERT, false, false, Command::None, false},
+        {VK_LEFT, false, false, Command::Left, false},
+        {VK_LEFT, true, true, Command::WordLeft, true},
+        {VK_RIGHT, false, true, Command::WordRight, false},
+        {VK_HOME, false, true, Command::DocumentStart, false},
+        {VK_END, true, false, Command::End, true},
+        {VK_PRIOR, false, false, Command::PageUp, false},
+        {VK_NEXT, true, false, Command::PageDown, true},
+        {VK_DELETE, false, false, Command::Delete, false},
+        {VK_DELETE, true, false, Command::Cut, false},
+        {VK_INSERT, false, true, Command::Copy, false},
+        {VK_INSERT, true, false, Command::Paste, false},
+        {'A', false, true, Command::SelectAll, false},
+        {'X', false, true, Command::Cut, false},
+        {'C', false, true, Command::Copy, false},
+        {'V', false, true, Command::Paste, false},
+        {'Z', false, true, Command::Undo, false},
+        {'Z', false, false, Command::None, false},
+        {VK_INSERT, false, false, Command::None, false},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "vk " << c.vk << " shift " << c.shift << " ctrl " << c.ctrl);
@@ -256,7 +277,10 @@ TEST(EditModel, PastedTextIsPreparedForTheBox) {
         {"CR LF stays", "a\r\nb\r\n", true, 100, U"a\r\nb\r\n"},
         {"single line takes the first line", "ab\ncd", false, 100, U"ab"},
         {"single line stops at CR too", "ab\rcd", false, 100, U"ab"},
-        {"invalid UTF-8 is replaced", "a\xff" "b", true, 100, U"a\uFFFDb"},
+        {"invalid UTF-8 is replaced",
+         "a\xff"
+         "b",
+         true, 100, U"a\uFFFDb"},
         {"cut UTF-8 at the end is replaced", "a\xe6\x97", true, 100, U"a\uFFFD"},
         {"the text stops at a NUL", std::string("ab\0cd", 5), true, 100, U"ab"},
         {"exactly the room fits", "abc", true, 3, U"abc"},
@@ -313,7 +337,8 @@ TEST(EditModel, ContextMenuItemsAreEnabledWhenTheyCanAct) {
         EXPECT_EQ(enabled, c.enabled);
     }
     const std::vector<MenuItem> items = ContextMenuItems(EditModel(true), false);
-    const std::vector<std::string> texts = {"元に戻す(&U)", "切り取り(&T)", "コピー(&C)", "貼り付け(&P)", "削除(&D)", "", "すべて選択(&A)"};
+    const std::vector<std::string> texts = {
+        "元に戻す(&U)", "切り取り(&T)", "コピー(&C)", "貼り付け(&P)", "削除(&D)", "", "すべて選択(&A)"};
     const std::vector<UINT> ids = {WM_UNDO, WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR, 0, kSelectAllCommand};
     for (std::size_t i = 0; i < items.size(); ++i) {
         EXPECT_EQ(items[i].textUtf8, texts[i]);
@@ -326,7 +351,7 @@ TEST(EditModel, DoubleClickWords) {
     EXPECT_EQ(model.WordAt(1), (std::pair<std::size_t, std::size_t>{0, 3}));
     EXPECT_EQ(model.WordAt(3), (std::pair<std::size_t, std::size_t>{3, 5}));  // the blanks
     EXPECT_EQ(model.WordAt(6), (std::pair<std::size_t, std::size_t>{5, 8}));  // the kanji
-    EXPECT_EQ(model.WordAt(9), (std::pair<std::size_t, std::size_t>{8, 10})); // the kana
+    EXPECT_EQ(model.WordAt(9), (std::pair<std::size_t, std::size_t>{8, 10}));  // the kana
     EXPECT_EQ(model.WordAt(10), (std::pair<std::size_t, std::size_t>{8, 10}));  // at the line end: the word before
 }
 

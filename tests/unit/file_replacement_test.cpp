@@ -44,7 +44,7 @@ void WriteAll(const fs::path& path, const std::string& bytes) {
 }
 
 unsigned ModeOf(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     return lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0xFFFFFFFF;
 }
 
@@ -77,8 +77,8 @@ std::string FullPathOf(const char* programPath) {
 
 std::string ReasonFor(DWORD error) {
     char buffer[512];
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, buffer,
-                                        sizeof buffer, nullptr);
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                        buffer, sizeof buffer, nullptr);
     return std::string(buffer, length);
 }
 
@@ -148,14 +148,17 @@ TEST_F(SaveFolders, ALinkIsFollowedItsTargetReplacedInItsOwnFolderAndTheLinkStay
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> links;  // link path (under root) -> link text
-        std::string target;                                      // under root
+        std::string target;  // under root
         bool targetExists;
     };
     const std::string absoluteTarget = (elsewhere_ / "page.bmp").string();
     const std::vector<Case> cases = {
         {"relative", {{"drive/img002.bmp", "../elsewhere/page.bmp"}}, "elsewhere/page.bmp", true},
         {"absolute", {{"drive/img002.bmp", absoluteTarget}}, "elsewhere/page.bmp", true},
-        {"chain", {{"drive/img002.bmp", "second.lnk"}, {"drive/second.lnk", "../elsewhere/page.bmp"}}, "elsewhere/page.bmp", true},
+        {"chain",
+         {{"drive/img002.bmp", "second.lnk"}, {"drive/second.lnk", "../elsewhere/page.bmp"}},
+         "elsewhere/page.bmp",
+         true},
         {"to nothing yet", {{"drive/img002.bmp", "../elsewhere/page.bmp"}}, "elsewhere/page.bmp", false},
         {"link in another case", {{"drive/IMG002.BMP", "../elsewhere/page.bmp"}}, "elsewhere/page.bmp", true},
     };
@@ -193,7 +196,8 @@ TEST_F(SaveFolders, WhatIsNoFileToReplaceIsLeftAsItWasAndTheSaveRefused) {
     };
     const std::vector<Case> cases = {
         {"a folder in the way", [&] { fs::create_directory(drive_ / "img002.bmp"); }, ERROR_DIRECTORY_NOT_SUPPORTED},
-        {"a link to a folder", [&] { fs::create_symlink(elsewhere_, drive_ / "img002.bmp"); }, ERROR_DIRECTORY_NOT_SUPPORTED},
+        {"a link to a folder", [&] { fs::create_symlink(elsewhere_, drive_ / "img002.bmp"); },
+         ERROR_DIRECTORY_NOT_SUPPORTED},
         {"a pipe", [&] { ASSERT_EQ(mkfifo((drive_ / "img002.bmp").c_str(), 0666), 0); }, ERROR_ACCESS_DENIED},
         {"a link to a pipe",
          [&] {
@@ -231,7 +235,7 @@ TEST_F(SaveFolders, AnotherUsersFileKeepsItsOwnerOrIsNotReplaced) {
     WriteAll(drive_ / "img002.bmp", "theirs");
     ASSERT_EQ(chown((drive_ / "img002.bmp").c_str(), 12345, 23456), 0);
     ASSERT_EQ(Save("C:\\img002.bmp", "new page"), ERROR_SUCCESS);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat((drive_ / "img002.bmp").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 12345u);
     EXPECT_EQ(st.st_gid, 23456u);
@@ -300,14 +304,16 @@ TEST_F(SaveFolders, AKilledSaveLeavesTheOldFileAndAtMostOneTemporaryForTheSweep)
         const std::vector<std::string> left = komalore_test::SaveTemporariesIn(drive_.string());
         ASSERT_EQ(left.size(), c.temporaryLeft ? 1u : 0u);
         // Names like the sweep's own that aren't are never touched.
-        for (const char* other : {".komalore-save-abc", ".komalore-save-abcdefg", "img002.bmp.backup", ".komalore-save-ab_def"}) {
+        for (const char* other :
+             {".komalore-save-abc", ".komalore-save-abcdefg", "img002.bmp.backup", ".komalore-save-ab_def"}) {
             WriteAll(drive_ / other, "not the save's");
         }
         const auto backdate = [&](const std::string& name) {
             const timespec times[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
             ASSERT_EQ(utimensat(AT_FDCWD, (drive_ / name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
         };
-        for (const char* other : {".komalore-save-abc", ".komalore-save-abcdefg", "img002.bmp.backup", ".komalore-save-ab_def"}) {
+        for (const char* other :
+             {".komalore-save-abc", ".komalore-save-abcdefg", "img002.bmp.backup", ".komalore-save-ab_def"}) {
             backdate(other);
         }
         if (c.temporaryLeft) {
@@ -320,8 +326,9 @@ TEST_F(SaveFolders, AKilledSaveLeavesTheOldFileAndAtMostOneTemporaryForTheSweep)
         } else {
             EXPECT_EQ(platform::files::RemoveStaleSaveTemporaries(drive_.string()), 0);
         }
-        EXPECT_EQ(Entries(drive_), (std::vector<std::string>{".komalore-save-ab_def", ".komalore-save-abc", ".komalore-save-abcdefg",
-                                                              "img002.bmp", "img002.bmp.backup"}));
+        EXPECT_EQ(Entries(drive_),
+                  (std::vector<std::string>{".komalore-save-ab_def", ".komalore-save-abc", ".komalore-save-abcdefg",
+                                            "img002.bmp", "img002.bmp.backup"}));
         fs::remove_all(drive_);
         fs::create_directories(drive_);
     }
@@ -353,7 +360,8 @@ TEST_F(SaveFolders, AWriteThatFailsPutsNothingInPlaceAndTheCloseSaysWhy) {
     HANDLE h = CreateFileA("C:\\img002.bmp", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
     const std::string page(5000, 'p');
-    const BOOL wrote = h != INVALID_HANDLE_VALUE && WriteFile(h, page.data(), static_cast<DWORD>(page.size()), &written, nullptr);
+    const BOOL wrote =
+        h != INVALID_HANDLE_VALUE && WriteFile(h, page.data(), static_cast<DWORD>(page.size()), &written, nullptr);
     const DWORD writeError = GetLastError();
     const BOOL closed = h != INVALID_HANDLE_VALUE && CloseHandle(h);
     const DWORD closeError = GetLastError();
@@ -436,7 +444,8 @@ TEST(SystemReasons, ComeInTheUsersLanguageWhereTheCodePageCanShowIt) {
     }
     ScopedEnv all("LC_ALL", std::string("C"));
     char small[8];
-    EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_DISK_FULL, 0, small, sizeof small, nullptr), 0u);
+    EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_DISK_FULL, 0, small, sizeof small, nullptr),
+              0u);
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
     char buffer[256];
     EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 99999, 0, buffer, sizeof buffer, nullptr), 0u);

@@ -112,9 +112,8 @@ TEST(FontMatchDeathTest, WithoutAnyJapaneseFaceItWarnsOnceAndFindsNoFace) {
             FcConfig* empty = FcConfigCreate();
             FcConfigSetCurrent(empty);
             const bool none = fonts::ResolvedFacePath("Never Asked For Before").empty() &&
-                              fonts::ResolvedFacePath("Nor This One").empty() &&
-                              CreateFontA(15, 0, 0, 0, 0, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, DRAFT_QUALITY, 0,
-                                          "And This") == nullptr;
+                fonts::ResolvedFacePath("Nor This One").empty() &&
+                CreateFontA(15, 0, 0, 0, 0, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, DRAFT_QUALITY, 0, "And This") == nullptr;
             std::exit(none ? 0 : 1);
         },
         testing::ExitedWithCode(0), "^komalore: no Japanese font found; install fonts-ipafont-gothic\n$");
@@ -125,15 +124,11 @@ TEST(FontSize, HeightsAskForCellOrEmOrTheDefault) {
     struct Case {
         int height;
         int minCell, maxCell;  // tmHeight
-        int em;                // tmHeight - tmInternalLeading, or 0 when not fixed
+        int em;  // tmHeight - tmInternalLeading, or 0 when not fixed
     };
     const Case cases[] = {
-        {20, 20, 20, 0},
-        {15, 15, 15, 0},
-        {16, 16, 16, 0},
-        {-20, 0, INT_MAX, 20},
-        {0, 0, INT_MAX, 12},
-        {-12, 0, INT_MAX, 12},
+        {20, 20, 20, 0},       {15, 15, 15, 0},     {16, 16, 16, 0},
+        {-20, 0, INT_MAX, 20}, {0, 0, INT_MAX, 12}, {-12, 0, INT_MAX, 12},
     };
     for (const Case& c : cases) {
         TestContext t(8, 8, RECT{0, 0, 8, 8});

@@ -23,8 +23,8 @@ const auto* const kTestFont = ::testing::AddGlobalTestEnvironment(new TestFontEn
 
 constexpr Pixel kWhite = PixelFromRgb(255, 255, 255);
 constexpr Pixel kBlack = PixelFromRgb(0, 0, 0);
-constexpr char32_t kGaiji = 0xE000;       // solid square
-constexpr char32_t kYoshi = 0x20BB7;      // "𠮷", the square with a hole
+constexpr char32_t kGaiji = 0xE000;  // solid square
+constexpr char32_t kYoshi = 0x20BB7;  // "𠮷", the square with a hole
 constexpr char32_t kNobodyHasIt = 0x10FFFD;
 
 std::shared_ptr<fonts::FontInstance> Open(const std::u32string& face, LONG height) {

@@ -86,7 +86,8 @@ TEST_F(GlobalMemory, TheKeptBlockGoesBackAfterLyingUnusedAWhile) {
 TEST_F(GlobalMemory, UnknownBlocksAndNullAreRefused) {
     int local = 0;
     EXPECT_EQ(GlobalFree(nullptr), nullptr);
-    EXPECT_EQ(GlobalFree(static_cast<HGLOBAL>(static_cast<void*>(&local))), static_cast<HGLOBAL>(static_cast<void*>(&local)));
+    EXPECT_EQ(GlobalFree(static_cast<HGLOBAL>(static_cast<void*>(&local))),
+              static_cast<HGLOBAL>(static_cast<void*>(&local)));
     EXPECT_EQ(GlobalSize(static_cast<HGLOBAL>(static_cast<void*>(&local))), 0u);
     EXPECT_TRUE(platform::FindMemoryBlock(&local).empty());
 }

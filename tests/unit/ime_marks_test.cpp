@@ -32,7 +32,10 @@ TEST(ImeMarks, StartAndLengthBecomeCaretAndClause) {
         {"largest values", "にほん", INT_MAX, INT_MAX, 3, 3, 0},
         {"negative length beyond -1", "にほん", 1, INT_MIN, 1, 0, 0},
         // Broken UTF-8: every byte that doesn't continue a sequence counts.
-        {"stray continuation bytes", "\x80\x80" "ab", 9, -1, 2, 0, 0},
+        {"stray continuation bytes",
+         "\x80\x80"
+         "ab",
+         9, -1, 2, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

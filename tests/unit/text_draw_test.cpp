@@ -312,8 +312,8 @@ TEST(DrawText, PrefixesUnderlineTheMarkedCharacter) {
         const InkBox plainInk = FindInk(plain.surface, kWhite);
         const InkBox markedInk = FindInk(marked.surface, kWhite);
         EXPECT_GT(markedInk.count, plainInk.count) << EncodeUtf8(k.text);
-        const int aLeft = 4 + gdi::MeasureTextU32(plain.dc, std::u32string_view(k.plain).substr(0, 1)).cx *
-                                  (k.plain[1] ? 1 : 0);
+        const int aLeft =
+            4 + gdi::MeasureTextU32(plain.dc, std::u32string_view(k.plain).substr(0, 1)).cx * (k.plain[1] ? 1 : 0);
         const int aRight = aLeft + gdi::MeasureTextU32(plain.dc, U"A").cx;
         for (int y = 0; y < marked.surface.Height(); ++y) {
             for (int x = 0; x < marked.surface.Width(); ++x) {

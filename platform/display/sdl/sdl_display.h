@@ -41,7 +41,7 @@ private:
         int width = 0;  // in 96-DPI pixels
         int height = 0;
         int factor = 0;  // buffer pixels per 96-DPI pixel when the texture was made
-        POINT at{};      // overlays: top-left in the window, 96-DPI pixels
+        POINT at{};  // overlays: top-left in the window, 96-DPI pixels
     };
     bool Upload(Layer& layer, const Surface& surface, const RECT& dirty, int scale);
     int BufferFactor(int scale) const;
@@ -62,7 +62,7 @@ struct SdlWindow {
     bool visible = false;
     Surface icon;
     std::unique_ptr<RendererTarget> target;  // renderer drivers
-    NativeId host = 0;                       // a popup drawn inside this window (Wayland)
+    NativeId host = 0;  // a popup drawn inside this window (Wayland)
 };
 
 class SdlDisplay final : public Display {

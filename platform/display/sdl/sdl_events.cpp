@@ -5,9 +5,9 @@
 // the newest window over a second connection; when that window is a box the program closes at
 // the same moment, a busy server may see the send after the destroy and report a BadWindow
 // about a window that no longer exists.
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
 #include "platform/display/sdl/sdl_display.h"
 #include "platform/display/sdl/sdl_text_input.h"
@@ -151,9 +151,9 @@ bool SdlDisplay::Translate(const SDL_Event& e, Event& out) {
             out.y = e.button.y / scale_;
             RouteToOverlay(out);
             out.clicks = e.button.clicks;
-            out.button = e.button.button == SDL_BUTTON_RIGHT    ? MouseButton::Right
-                         : e.button.button == SDL_BUTTON_MIDDLE ? MouseButton::Middle
-                                                                : MouseButton::Left;
+            out.button = e.button.button == SDL_BUTTON_RIGHT ? MouseButton::Right
+                : e.button.button == SDL_BUTTON_MIDDLE       ? MouseButton::Middle
+                                                             : MouseButton::Left;
             // Drags keep reporting outside the window while a button is held.
             SDL_CaptureMouse(e.type == SDL_MOUSEBUTTONDOWN ? SDL_TRUE : SDL_FALSE);
             Modifiers(out);

@@ -44,7 +44,8 @@ int DesktopScale(sdl::Driver driver) {
 // the default socket in the runtime folder. Without either the Wayland library would only
 // complain on stderr before failing.
 bool WaylandMayRun() {
-    return Environment("XDG_RUNTIME_DIR") || (Environment("WAYLAND_DISPLAY") && Environment("WAYLAND_DISPLAY")->front() == '/');
+    return Environment("XDG_RUNTIME_DIR") ||
+        (Environment("WAYLAND_DISPLAY") && Environment("WAYLAND_DISPLAY")->front() == '/');
 }
 
 std::string NoDisplayReason(const std::string& sdlError) {

@@ -39,7 +39,8 @@ int RendererTarget::BufferFactor(int scale) const {
 bool RendererTarget::Upload(Layer& layer, const Surface& surface, const RECT& dirty, int scale) {
     const int factor = BufferFactor(scale);
     RECT area = dirty;
-    if (!layer.texture || layer.width != surface.Width() || layer.height != surface.Height() || layer.factor != factor) {
+    if (!layer.texture || layer.width != surface.Width() || layer.height != surface.Height() ||
+        layer.factor != factor) {
         Release(layer);
         layer.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                           surface.Width() * factor, surface.Height() * factor);

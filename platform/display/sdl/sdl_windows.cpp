@@ -76,8 +76,8 @@ bool SdlDisplay::Realize(NativeId id, SdlWindow& w) {
     if (!w.params.takesFocus) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_ALWAYS_ON_TOP;
     // The renderer needs a GL window; asking for it later would make SDL rebuild the window.
     if (driver_ == Driver::Wayland) flags |= SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-    w.window = SDL_CreateWindow(w.params.titleUtf8.c_str(), w.x * scale_, w.y * scale_,
-                                Width(w.params.frame) * scale_, Height(w.params.frame) * scale_, flags);
+    w.window = SDL_CreateWindow(w.params.titleUtf8.c_str(), w.x * scale_, w.y * scale_, Width(w.params.frame) * scale_,
+                                Height(w.params.frame) * scale_, flags);
     if (!w.window) return false;
     if (driver_ == Driver::Wayland) {
         w.target = RendererTarget::Create(w.window);
@@ -258,9 +258,9 @@ void SdlDisplay::Present(NativeId id, const Surface& surface, const RECT& dirty)
     }
     SDL_Surface* target = SDL_GetWindowSurface(w->window);
     if (!target) return;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Pixel*>(surface.Data()), surface.Width(),
-                                                             surface.Height(), 32, surface.Width() * 4,
-                                                             SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* source =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Pixel*>(surface.Data()), surface.Width(), surface.Height(), 32,
+                                           surface.Width() * 4, SDL_PIXELFORMAT_RGB888);
     if (!source) return;
     SDL_Rect src{dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top};
     SDL_Rect dst{src.x * scale_, src.y * scale_, src.w * scale_, src.h * scale_};

@@ -191,7 +191,8 @@ std::optional<SDL_Point> PointerOnScreen(SDL_Window* window) {
     Window root = None, child = None;
     int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
     unsigned int buttons = 0;
-    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX, &windowY, &buttons)) {
+    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX, &windowY,
+                       &buttons)) {
         return std::nullopt;
     }
     return SDL_Point{rootX, rootY};
