@@ -7,7 +7,7 @@ packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libwayland-dev libfre
           libatk1.0-dev libatk-bridge2.0-dev fonts-ipafont-gothic)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick
-            clang-14 libclang-rt-14-dev
+            clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
             # the sources the tests make their Japanese and German locales from
             locales
             # real desktops: window managers, a Wayland compositor, an input method, the
