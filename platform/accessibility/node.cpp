@@ -12,15 +12,6 @@ namespace platform::accessibility {
 
 namespace {
 
-// Static styles and the edit box's read-only style, as the platform numbers them.
-constexpr DWORD kStaticCenter = 0x1;
-constexpr DWORD kStaticRight = 0x2;
-constexpr DWORD kStaticSimple = 0xB;
-constexpr DWORD kStaticLeftNoWordWrap = 0xC;
-constexpr DWORD kStaticBitmap = 0xE;
-constexpr DWORD kStaticEnhancedMetafile = 0xF;
-constexpr DWORD kEditReadOnly = 0x0800;
-
 win::Window* WindowOf(const Node& node) {
     return node.kind == Node::Kind::Application ? nullptr : win::Find(node.window);
 }
@@ -28,10 +19,10 @@ win::Window* WindowOf(const Node& node) {
 bool IsTextStatic(DWORD style) {
     switch (style & SS_TYPEMASK) {
         case SS_LEFT:
-        case kStaticCenter:
-        case kStaticRight:
-        case kStaticSimple:
-        case kStaticLeftNoWordWrap: return true;
+        case SS_CENTER:
+        case SS_RIGHT:
+        case SS_SIMPLE:
+        case SS_LEFTNOWORDWRAP: return true;
         default: return false;
     }
 }
@@ -50,7 +41,7 @@ Role RoleOfWindow(const win::Window& w) {
     if (w.className == "Static") {
         const DWORD type = w.style & SS_TYPEMASK;
         if (type == SS_ICON) return Role::Icon;
-        if (type == kStaticBitmap || type == kStaticEnhancedMetafile) return Role::Image;
+        if (type == SS_BITMAP || type == SS_ENHMETAFILE) return Role::Image;
         if (IsTextStatic(w.style)) return Role::Label;
         return Role::Panel;  // the frames and rectangles
     }
@@ -207,7 +198,7 @@ States StatesOf(const Node& node) {
         case Role::Text:
             s |= kFocusable | kSelectableText;
             s |= (w.style & ES_MULTILINE) ? kMultiLine : kSingleLine;
-            if (!(w.style & kEditReadOnly)) s |= kEditable;
+            if (!(w.style & ES_READONLY)) s |= kEditable;
             break;
         default: break;
     }

@@ -20,11 +20,13 @@ namespace {
 // Letter case of the Latin, Greek, Cyrillic and full-width letters doesn't tell names apart.
 std::u32string FoldCase(std::u32string_view s) {
     std::u32string out(s);
+    // Each of these capitals is 0x20 below its small letter.
+    const auto isCapital = [](char32_t c) {
+        return (c >= U'A' && c <= U'Z') || (c >= 0xFF21 && c <= 0xFF3A) /* full-width Latin */ ||
+            (c >= 0x0391 && c <= 0x03A9 && c != 0x03A2) /* Greek */ || (c >= 0x0410 && c <= 0x042F) /* Cyrillic */;
+    };
     for (char32_t& c : out) {
-        if (c >= U'A' && c <= U'Z') c += 0x20;
-        else if (c >= 0xFF21 && c <= 0xFF3A) c += 0x20;  // full-width Latin
-        else if (c >= 0x0391 && c <= 0x03A9 && c != 0x03A2) c += 0x20;  // Greek
-        else if (c >= 0x0410 && c <= 0x042F) c += 0x20;  // Cyrillic
+        if (isCapital(c)) c += 0x20;
     }
     return out;
 }
@@ -105,7 +107,7 @@ bool CopyToNewFile(const std::string& from, const std::string& to, std::string& 
         ::unlink(to.c_str());
         return false;
     };
-    std::vector<char> buffer(64 * 1024);
+    std::vector<char> buffer(std::size_t{64} * 1024);
     for (;;) {
         const ssize_t got = ::read(source.Get(), buffer.data(), buffer.size());
         if (got < 0) {

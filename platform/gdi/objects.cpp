@@ -155,7 +155,7 @@ HBRUSH CreateSolidBrush(COLORREF color) { return AddObject(BrushObject{color, fa
 DWORD GetSysColor(int index) {
     switch (index) {
         case COLOR_WINDOW: return RGB(255, 255, 255);
-        case COLOR_WINDOWFRAME: return RGB(0, 0, 0);
+        case COLOR_WINDOWFRAME:
         case COLOR_WINDOWTEXT: return RGB(0, 0, 0);
         case COLOR_CAPTIONTEXT: return RGB(255, 255, 255);
         case COLOR_ACTIVECAPTION: return RGB(0, 0, 128);
@@ -164,7 +164,7 @@ DWORD GetSysColor(int index) {
         case COLOR_HIGHLIGHT: return RGB(10, 36, 106);
         case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
         case COLOR_BTNFACE: return RGB(212, 208, 200);
-        case COLOR_BTNSHADOW: return RGB(128, 128, 128);
+        case COLOR_BTNSHADOW:
         case COLOR_GRAYTEXT: return RGB(128, 128, 128);
         case COLOR_BTNTEXT: return RGB(0, 0, 0);
         case COLOR_BTNHIGHLIGHT: return RGB(255, 255, 255);

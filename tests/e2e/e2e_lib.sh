@@ -245,6 +245,15 @@ keep_evidence() {
   { echo "DISPLAY=$DISPLAY, our server $xvfb_pid"; ls -la /tmp/.X11-unix/ /tmp/.X*-lock; ps -eo pid,args | grep -E '[X]vfb|[w]eston'; } \
     >"$out/$label.servers.txt" 2>&1
   timeout 10 import -window root "$out/$label.screen.png" 2>/dev/null
+  # Where the program is, and what the server holds of its windows.
+  if [[ -n "${app:-}" ]] && kill -0 "$app" 2>/dev/null; then
+    local id
+    for id in $(xdotool search --pid "$app" 2>/dev/null; xdotool search --name '^Komalore' 2>/dev/null); do
+      { xwininfo -all -id "$id"; xprop -id "$id"; } 2>&1
+    done >"$out/$label.program-windows.txt"
+    command -v gdb >/dev/null &&
+      timeout 30 gdb -batch -p "$app" -ex 'thread apply all bt' >"$out/$label.program-stacks.txt" 2>&1
+  fi
   echo "evidence of '$label' kept in $out/$label.*"
 }
 

@@ -67,7 +67,7 @@ bool RendererTarget::Upload(Layer& layer, const Surface& surface, const RECT& di
     for (int y = area.top; y < area.bottom; ++y) {
         const Pixel* row = surface.Row(y) + area.left;
         Pixel* first = out;
-        for (int x = 0; x < w; ++x) std::fill_n(out + x * factor, factor, row[x]);
+        for (int x = 0; x < w; ++x) std::fill_n(out + static_cast<std::ptrdiff_t>(x) * factor, factor, row[x]);
         out += rect.w;
         for (int copy = 1; copy < factor; ++copy, out += rect.w) std::copy_n(first, rect.w, out);
     }
