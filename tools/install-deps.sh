@@ -20,7 +20,9 @@ if [[ "${1:-}" == "--test" ]]; then
             # AppStream data, Debian's package rules, the manual page
             desktop-file-utils appstream lintian groff-base
             # the whole-program benchmark: key presses through XTest, paints seen as damage
-            libxtst-dev libxdamage-dev libxfixes-dev)
+            libxtst-dev libxdamage-dev libxfixes-dev
+            # the stacks an end-to-end failure keeps as evidence
+            gdb)
 fi
 # dpkg-shlibdeps, which finds the Debian package's C and C++ runtime dependencies.
 if [[ "${1:-}" == "--test" || "${1:-}" == "--package" ]]; then

@@ -254,6 +254,12 @@ keep_evidence() {
     command -v gdb >/dev/null &&
       timeout 30 gdb -batch -p "$app" -ex 'thread apply all bt' >"$out/$label.program-stacks.txt" 2>&1
   fi
+  # The window manager's, too: whether it is waiting for events or busy elsewhere.
+  local pid
+  for pid in "${started_pids[@]}"; do
+    [[ "$(cat /proc/"$pid"/comm 2>/dev/null)" =~ ^(openbox|icewm)$ ]] || continue
+    command -v gdb >/dev/null && timeout 30 gdb -batch -p "$pid" -ex 'thread apply all bt' >"$out/$label.wm-stacks.txt" 2>&1
+  done
   echo "evidence of '$label' kept in $out/$label.*"
 }
 
