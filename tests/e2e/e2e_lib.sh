@@ -64,16 +64,25 @@ start_server() {
   case "$server" in
     x11) ;;
     openbox | icewm)
-      local wm_log="${out:-/tmp}/$server-$$.log" wm_pid _
+      local wm_log="${out:-/tmp}/$server-$$.log" wm_pid _ ready=""
       if [[ $server == openbox ]]; then
-        openbox --sm-disable >"$wm_log" 2>&1 &
+        # Openbox announces itself (_NET_SUPPORTING_WM_CHECK) early in its start. A window mapped
+        # before the start ends can have its map request read into openbox's own event queue
+        # while openbox's main loop, once it runs, sleeps until the next event from the server:
+        # with nothing else happening, the window is never mapped. A session starts its programs
+        # after the window manager has started; openbox says so by running its startup command.
+        ready=$(mktemp -u "${TMPDIR:-/tmp}/komalore-wm-ready.XXXXXX")
+        openbox --sm-disable --startup "touch $ready" >"$wm_log" 2>&1 &
       else
         icewm >"$wm_log" 2>&1 &
       fi
       wm_pid=$!
       started_pids+=("$wm_pid")
       for _ in $(seq 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && [[ -z $ready || -e $ready ]]; then
+          [[ -n $ready ]] && rm -f "$ready"
+          return 0
+        fi
         kill -0 "$wm_pid" 2>/dev/null || break
         sleep 0.1
       done
