@@ -26,8 +26,17 @@ for with_box in no yes; do
     fi
     # The server that shows the program ends; under Wayland the compositor does, and its X
     # server stays.
-    if [[ $server == wayland ]]; then kill "$weston_pid"; else kill "$xvfb_pid"; fi
+    # The display is lost when the server's process has ended and its connections with it; a
+    # starved compositor can take a second or more to shut down after it is told to.
+    if [[ $server == wayland ]]; then display_pid=$weston_pid; else display_pid=$xvfb_pid; fi
+    told=$(date +%s%N)
+    kill "$display_pid"
+    (sleep 20 && kill -9 "$display_pid" 2>/dev/null) &
+    watchdog=$!
+    wait "$display_pid" 2>/dev/null
+    kill "$watchdog" 2>/dev/null
     start=$(date +%s%N)
+    server_ms=$(( (start - told) / 1000000 ))
     for _ in $(seq 100); do
       kill -0 $app 2>/dev/null || break
       sleep 0.02
@@ -44,7 +53,7 @@ for with_box in no yes; do
     [[ $elapsed -le 1000 ]] || fail "$label: ended $elapsed ms after the display"
     [[ $(grep -c . "$out/stderr-$with_box.txt") -eq 1 ]] || fail "$label: expected one line on stderr, got: $stderr"
     [[ "$stderr" == *display* ]] || fail "$label: the line doesn't say the display went: $stderr"
-    echo "$label: status $status after $elapsed ms: $stderr"
+    echo "$label: status $status after $elapsed ms (the server took $server_ms ms to end): $stderr"
   fi
   stop_started
 done

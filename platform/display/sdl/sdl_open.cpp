@@ -84,6 +84,11 @@ std::unique_ptr<Display> OpenSdlDisplay(const std::string& programName, std::str
     // Every window draws its own caption and frame, so the Wayland decoration library has
     // nothing to draw; it also calls back into windows already closed.
     SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    // Under Wayland the windows are drawn through GL. Mesa keeps compiled shaders on disk from a
+    // thread of its own, and the process can't end before that thread's writes do: on a busy disk
+    // the end after a lost display took seconds. The program's few shaders compile in no time,
+    // so they aren't cached, unless the user says otherwise.
+    ::setenv("MESA_SHADER_CACHE_DISABLE", "true", /*overwrite=*/0);
     // Only drivers that show windows, unless the user names one: otherwise SDL falls back to an
     // invisible one when no display is there, and the program would run unseen.
     const bool driverNamed = Environment("SDL_VIDEODRIVER").has_value();
