@@ -65,6 +65,10 @@ if start_editor "$out/stdout.txt" "$out/stderr.txt" KOMALORE_DRIVE_C="$out/drive
   elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
   if kill -0 $app 2>/dev/null; then
     fail "Esc did not end the program within 2 s"
+    # Where the program is while it hasn't ended, and what the machine was doing.
+    command -v gdb >/dev/null &&
+      timeout 30 gdb -batch -p "$app" -ex 'thread apply all bt' >"$out/esc-program-stacks.txt" 2>&1
+    { cat /proc/loadavg; ps -eo pid,stat,pcpu,etimes,args --sort=-pcpu | head -15; } >"$out/esc-machine.txt" 2>&1
     wait_exit $app 50
   fi
   [[ $elapsed -le 2000 ]] || fail "Esc took $elapsed ms"
