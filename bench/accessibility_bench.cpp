@@ -5,7 +5,7 @@
 
 #include "bench/bench_pages.h"
 #include "platform/accessibility/accessibility.h"
-#include "platform/accessibility/glib_wait.h"
+#include "platform/display/glib_wait.h"
 #include "tests/support/headless_app.h"
 
 // GLib's headers after the layer's: GLib defines TRUE and FALSE when they are not defined yet.
@@ -79,7 +79,7 @@ namespace {
 // What the display's wait costs more once GLib's context is watched (a bus found): one pass of
 // prepare, a poll that finds nothing, and dispatch.
 void BM_WaitPassWithGlibContext(benchmark::State& state) {
-    platform::accessibility::GlibWaitSource source;
+    platform::display::GlibWaitSource source;
     std::vector<pollfd> fds;
     for (auto _ : state) {
         fds.clear();

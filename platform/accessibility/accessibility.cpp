@@ -4,8 +4,8 @@
 #include "platform/accessibility/atk_objects.h"
 #include "platform/accessibility/bus_discovery.h"
 #include "platform/accessibility/diagnostics.h"
-#include "platform/accessibility/glib_wait.h"
 #include "platform/accessibility/toolkit.h"
+#include "platform/display/glib_wait.h"
 #include "platform/gdi/pictures.h"
 
 #include <atk-bridge.h>
@@ -20,7 +20,7 @@ namespace {
 struct Session {
     BusState state = BusState::Off;
     std::string applicationName;
-    GlibWaitSource waitSource;
+    display::GlibWaitSource waitSource;
     bool waiting = false;
     Announcer announcer;
     double startedMs = 0;

@@ -7,11 +7,11 @@
 
 #include <vector>
 
-#include "platform/accessibility/glib_wait.h"
+#include "platform/display/glib_wait.h"
 
 namespace {
 
-using platform::accessibility::GlibWaitSource;
+using platform::display::GlibWaitSource;
 
 // One wait as the SDL display makes it: the sources' descriptors polled, then dispatched.
 bool WaitOnce(GlibWaitSource& source, int timeoutMs, int* timeoutUsed = nullptr) {

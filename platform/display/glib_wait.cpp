@@ -1,11 +1,11 @@
-#include "platform/accessibility/glib_wait.h"
+#include "platform/display/glib_wait.h"
 
 #include <algorithm>
 
-namespace platform::accessibility {
+namespace platform::display {
 
 void GlibWaitSource::Prepare(std::vector<pollfd>& fds, int& timeoutMs) {
-    GMainContext* context = g_main_context_default();
+    GMainContext* context = Context();
     Pass& pass = passes_.emplace_back();
     pass.acquired = g_main_context_acquire(context) != FALSE;
     if (!pass.acquired) return;  // another thread runs the context
@@ -30,7 +30,7 @@ bool GlibWaitSource::Dispatch(std::span<const pollfd> fds) {
     Pass pass = std::move(passes_.back());
     passes_.pop_back();
     if (!pass.acquired) return false;
-    GMainContext* context = g_main_context_default();
+    GMainContext* context = Context();
     for (std::size_t i = 0; i < pass.polled.size() && i < fds.size(); ++i) {
         pass.polled[i].revents = static_cast<gushort>(fds[i].revents);
     }
@@ -41,4 +41,4 @@ bool GlibWaitSource::Dispatch(std::span<const pollfd> fds) {
     return ready;
 }
 
-}  // namespace platform::accessibility
+}  // namespace platform::display
