@@ -12,7 +12,7 @@ if [[ "${1:-}" == "--test" ]]; then
             locales
             # real desktops: window managers, a Wayland compositor, an input method, the
             # clipboard, the accessibility bus
-            openbox icewm weston ibus ibus-anthy dbus-x11 xclip at-spi2-core python3-pyatspi
+            openbox icewm weston ibus ibus-anthy dbus-x11 dbus-daemon xclip at-spi2-core python3-pyatspi
             x11-xserver-utils
             # programs that write the pages a letterer brings, for the conformance table
             python3-pil gimp

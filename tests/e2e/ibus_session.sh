@@ -54,10 +54,9 @@ stop_ibus() {
 restart_ibus() {
   stop_ibus
   # The engine is a Python program that needs the system's own interpreter and its modules,
-  # whatever other python3 comes first on the PATH. SDL waits 300 ms for the input method to
-  # answer a key and then types the key itself as well, while the input method still takes it:
-  # on a machine busy with other work the daemon and its engine (which inherits the priority)
-  # run ahead of it, as an input method on a desktop isn't kept waiting by builds.
+  # whatever other python3 comes first on the PATH. On a machine busy with other work the daemon
+  # and its engine (which inherits the priority) run ahead of it, as an input method on a desktop
+  # isn't kept waiting by builds: a fresh engine is slow enough to start as it is.
   setsid nice -n -10 env PATH="/usr/bin:/bin:$PATH" ibus-daemon --replace --xim --verbose >>"${ibus_log:-/dev/null}" 2>&1 &
   ibus_pid=$!
   ibus_pgid=$ibus_pid
@@ -66,13 +65,7 @@ restart_ibus() {
     # Asking again while the engine starts only starts it anew: ask, then look.
     env PATH="/usr/bin:/bin:$PATH" ibus engine anthy >/dev/null 2>&1
     sleep 0.5
-    if [[ "$(ibus engine 2>/dev/null)" == anthy ]]; then
-      # SDL looks for IBus's portal on the session bus first, and gives up on IBus altogether
-      # when its first calls take more than 300 ms: the portal is started before the program.
-      dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.StartServiceByName string:org.freedesktop.portal.IBus uint32:0 >/dev/null 2>&1
-      return 0
-    fi
+    [[ "$(ibus engine 2>/dev/null)" == anthy ]] && return 0
   done
   fail "the IBus daemon did not take the Anthy engine within 60 s"
   return 1

@@ -8,7 +8,10 @@
 #      the next clause;
 #   3. a composition of two thousand kana, committed, arrives whole, and the box goes on working;
 #   4. the daemon killed in the middle of a composition: the stale composition goes at the next
-#      key, the committed text stays, typing goes on.
+#      key, the committed text stays, typing goes on;
+#   5. the input method stalled for a second and a half while a word is typed (its processes
+#      stopped, as a machine busy with other work can hold them): every key reaches it once it
+#      runs again, none is typed as a Latin letter beside it.
 # What the box shows is read from the window's pixels, what it holds from the layer's
 # KOMALORE_TEST_DUMP hook.
 #
@@ -40,7 +43,7 @@ highlight_columns() {
 
 # Takes screenshots into $1 until the underline row shows (want=shown: at least $4 pixels, 8 by
 # default) or doesn't (want=gone), up to $3 seconds (30 by default): the input method answers
-# keys in its own time, and SDL takes in every key queued before the program sees the first
+# keys in its own time, and the program takes in every key queued before it sees the first
 # composition.
 wait_underline() {
   local file=$1 want=$2 limit=${3:-30} least=${4:-8} n
@@ -95,10 +98,8 @@ empty_text_box() {
 }
 
 # Turns kana input on and sees an "a" become a composition, then empties the box again. A fresh
-# engine misses Ctrl+J while it is still starting, and SDL gives the input method 300 ms for a
-# key before it types the key itself as well (the input method taking it all the same): an "a"
-# that shows as typed text for 5 s means kana input is off, and Ctrl+J is pressed again, for up
-# to 90 s.
+# engine misses Ctrl+J while it is still starting: an "a" that shows as typed text for 5 s means
+# kana input is off, and Ctrl+J is pressed again, for up to 90 s.
 turn_kana_on() {
   local until=$((SECONDS + 90)) deadline n composing
   # A fresh engine (Python, its dictionary) can take half a minute on a busy machine before it
@@ -254,6 +255,21 @@ if start_case killed; then
   end_case
   # 日本 from the input method, "ab" from the keyboard.
   [[ "$(dumped_text "$dump")" == 93fa967b6162 ]] || fail "killed: the box held '$(dumped_text "$dump")', expected '93fa967b6162'"
+fi
+
+# 5. A stalled input method.
+if start_case stalled; then
+  kill -STOP -- -"$ibus_pgid"
+  xdotool type --delay 100 sakura
+  sleep 1
+  kill -CONT -- -"$ibus_pgid"
+  wait_underline "$out/stalled-composed.png" shown
+  settle "$out/stalled-composed.png"
+  xdotool key Return
+  wait_underline "$out/stalled-committed.png" gone
+  end_case
+  # さくら, and no "s", "k" or "r" typed beside it.
+  [[ "$(dumped_text "$dump")" == 82b382ad82e7 ]] || fail "stalled: the box held '$(dumped_text "$dump")', expected '82b382ad82e7'"
 fi
 
 finish "input method e2e"

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,14 @@
 namespace platform::display::sdl {
 
 enum class Driver { X11, Wayland, Other };
+
+namespace ibus {
+class Client;
+}
+
+// The bus of an IBus input method that the layer's own client is to speak to instead of SDL's
+// client, or nothing (sdl_input_method.cpp). Asked before SDL starts.
+std::optional<std::string> OwnInputMethodAddress();
 
 // A window's pixels on a renderer, for drivers without a plain window framebuffer (Wayland): a
 // texture at the window's buffer scale, and the popups drawn inside the window above it.
@@ -67,7 +76,8 @@ struct SdlWindow {
 
 class SdlDisplay final : public Display {
 public:
-    SdlDisplay(Driver driver, int scale, std::string programName);
+    // `inputMethodAddress`: the IBus bus the layer's own client speaks to (OwnInputMethodAddress).
+    SdlDisplay(Driver driver, int scale, std::string programName, const std::optional<std::string>& inputMethodAddress);
     ~SdlDisplay() override;
 
     NativeId CreateNativeWindow(const NativeWindowParams& params) override;
@@ -111,6 +121,15 @@ private:
     // Whether a wait source did work meanwhile.
     bool WaitForInput(int timeoutMs);
 
+    // sdl_input_method.cpp
+    void StartInputMethod(const std::string& address);
+    // Whether an SDL event went to the input method or waits for its answer.
+    bool HoldForInputMethod(const SDL_Event& e);
+    // The next event the input method's answers let through or made.
+    bool NextFromInputMethod(Event& out);
+    void InputMethodFocus(bool focused);
+    void InputMethodCaret(SDL_Window* window, const SDL_Rect& caret);
+
     Driver driver_;
     int scale_;
     std::string programName_;
@@ -119,6 +138,7 @@ private:
     std::map<Uint32, NativeId> bySdlId_;
     std::set<SDL_Keycode> keysHeld_;
     std::vector<pollfd> pollScratch_;
+    std::unique_ptr<ibus::Client> inputMethod_;
 };
 
 }  // namespace platform::display::sdl

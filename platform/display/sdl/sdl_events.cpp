@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/display/sdl/ibus/ibus_client.h"
 #include "platform/display/sdl/sdl_display.h"
 #include "platform/display/sdl/sdl_text_input.h"
 #include "platform/display/sdl/wayland/wayland_session.h"
@@ -66,9 +67,14 @@ constexpr int kKeyRepeatPollMs = 10;
 Display::WaitResult SdlDisplay::WaitEvent(Event& event, int timeoutMs) {
     const std::uint64_t start = SDL_GetTicks64();
     for (;;) {
+        if (inputMethod_ && NextFromInputMethod(event)) return WaitResult::Event;
         SDL_PumpEvents();
         SDL_Event e;
         while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+            if (inputMethod_ && HoldForInputMethod(e)) {
+                if (NextFromInputMethod(event)) return WaitResult::Event;
+                continue;
+            }
             if (Translate(e, event)) return WaitResult::Event;
         }
         int remaining = -1;
@@ -216,8 +222,12 @@ bool SdlDisplay::Translate(const SDL_Event& e, Event& out) {
                 case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_DISPLAY_CHANGED: out.type = EventType::Exposed; return true;
-                case SDL_WINDOWEVENT_FOCUS_GAINED: out.type = EventType::FocusGained; return true;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    if (SDL_IsTextInputActive()) InputMethodFocus(true);
+                    out.type = EventType::FocusGained;
+                    return true;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
+                    InputMethodFocus(false);
                     keysHeld_.clear();
                     out.type = EventType::FocusLost;
                     return true;

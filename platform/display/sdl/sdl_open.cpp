@@ -93,7 +93,21 @@ std::unique_ptr<Display> OpenSdlDisplay(const std::string& programName, std::str
     // invisible one when no display is there, and the program would run unseen.
     const bool driverNamed = Environment("SDL_VIDEODRIVER").has_value();
     if (!driverNamed) SDL_SetHint(SDL_HINT_VIDEODRIVER, WaylandMayRun() ? "x11,wayland" : "x11");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    // Where IBus is the input method, the layer speaks to it itself (sdl_input_method.cpp), and
+    // SDL's own client, which waits for the input method with each key, is kept from starting:
+    // SDL takes IBUS_ADDRESS for the name of the daemon's address file, and gives up on IBus
+    // when that can't be read.
+    const std::optional<std::string> inputMethodAddress = sdl::OwnInputMethodAddress();
+    const auto userVariable = Environment("IBUS_ADDRESS");
+    const std::optional<std::string> userIbusAddress =
+        userVariable ? std::optional<std::string>(*userVariable) : std::nullopt;
+    if (inputMethodAddress) ::setenv("IBUS_ADDRESS", "/nonexistent/komalore-own-input-method", 1);
+    const int initialized = SDL_Init(SDL_INIT_VIDEO);
+    if (inputMethodAddress) {
+        if (userIbusAddress) ::setenv("IBUS_ADDRESS", userIbusAddress->c_str(), 1);
+        else ::unsetenv("IBUS_ADDRESS");
+    }
+    if (initialized != 0) {
         const std::string sdlError = SDL_GetError();
         error = driverNamed ? "video driver \"" + std::string(*Environment("SDL_VIDEODRIVER")) + "\": " + sdlError
                             : NoDisplayReason(sdlError);
@@ -102,7 +116,7 @@ std::unique_ptr<Display> OpenSdlDisplay(const std::string& programName, std::str
     }
     SDL_StopTextInput();
     const sdl::Driver driver = CurrentDriver();
-    return std::make_unique<sdl::SdlDisplay>(driver, DesktopScale(driver), programName);
+    return std::make_unique<sdl::SdlDisplay>(driver, DesktopScale(driver), programName, inputMethodAddress);
 }
 
 }  // namespace platform::display

@@ -5,6 +5,7 @@
 // inside the window that owns them.
 #include <algorithm>
 
+#include "platform/display/sdl/ibus/ibus_client.h"
 #include "platform/display/sdl/sdl_display.h"
 #include "platform/display/sdl/sdl_selections.h"
 #include "platform/display/sdl/x11/x11_session.h"
@@ -23,10 +24,14 @@ int Height(const RECT& r) { return r.bottom - r.top; }
 
 }  // namespace
 
-SdlDisplay::SdlDisplay(Driver driver, int scale, std::string programName)
-    : driver_(driver), scale_(scale), programName_(std::move(programName)) {}
+SdlDisplay::SdlDisplay(Driver driver, int scale, std::string programName,
+                       const std::optional<std::string>& inputMethodAddress)
+    : driver_(driver), scale_(scale), programName_(std::move(programName)) {
+    if (inputMethodAddress && driver_ == Driver::X11) StartInputMethod(*inputMethodAddress);
+}
 
 SdlDisplay::~SdlDisplay() {
+    inputMethod_.reset();
     for (auto& [id, w] : windows_) {
         w->target.reset();
         if (w->window) SDL_DestroyWindow(w->window);
@@ -281,15 +286,18 @@ void SdlDisplay::SetClipboardText(const std::string& utf8) { WriteSdlClipboard(u
 std::optional<std::string> SdlDisplay::PrimarySelectionText() { return ReadSdlPrimarySelection(); }
 void SdlDisplay::SetPrimarySelectionText(const std::string& utf8) { WriteSdlPrimarySelection(utf8); }
 
-void SdlDisplay::StartTextInput(NativeId, const RECT& caret) {
+void SdlDisplay::StartTextInput(NativeId id, const RECT& caret) {
     SDL_Rect r{caret.left * scale_, caret.top * scale_, (caret.right - caret.left) * scale_,
                (caret.bottom - caret.top) * scale_};
     SDL_SetTextInputRect(&r);
     if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+    if (SdlWindow* w = Find(id)) InputMethodCaret(w->window, r);
+    InputMethodFocus(true);
 }
 
 void SdlDisplay::StopTextInput() {
     if (SDL_IsTextInputActive()) SDL_StopTextInput();
+    InputMethodFocus(false);
 }
 
 std::optional<POINT> SdlDisplay::PointerOnScreen() {

@@ -3,6 +3,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -227,6 +228,21 @@ void ReadDesktopDpi(DesktopScaleHints& hints) {
         }
     }
     XCloseDisplay(display);
+}
+
+std::optional<Key> KeyOf(const SDL_SysWMmsg* message) {
+    if (!message || message->subsystem != SDL_SYSWM_X11) return std::nullopt;
+    XEvent event = message->msg.x11.event;
+    if (event.type != KeyPress && event.type != KeyRelease) return std::nullopt;
+    KeySym keysym = NoSymbol;
+    char ignored[8];
+    XLookupString(&event.xkey, ignored, sizeof ignored, &keysym, nullptr);
+    Key key;
+    key.keysym = static_cast<std::uint32_t>(keysym);
+    key.keycode = event.xkey.keycode;
+    key.state = event.xkey.state;
+    key.release = event.type == KeyRelease;
+    return key;
 }
 
 }  // namespace platform::display::x11

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -44,6 +45,16 @@ bool WindowManagerRunning(SDL_Window* window);
 
 // Gives the window the input focus when no window manager runs to do it on activation.
 void FocusWhenUnmanaged(SDL_Window* window);
+
+// A key pressed or released, from an X event that SDL passed on (SDL_SYSWMEVENT): the keysym that
+// the keyboard's layout and modifiers give, the hardware keycode and the modifier state.
+struct Key {
+    std::uint32_t keysym = 0;
+    std::uint32_t keycode = 0;
+    std::uint32_t state = 0;
+    bool release = false;
+};
+std::optional<Key> KeyOf(const SDL_SysWMmsg* message);
 
 // The desktop's font DPI from the settings daemon (Xft/DPI) and the resource database (Xft.dpi),
 // read over a connection of its own.
