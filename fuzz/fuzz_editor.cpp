@@ -5,6 +5,7 @@
 // Input: a 16-bit little-endian script length, the script (its first 48 commands run), and the
 // page file (the rest, any size). After every save the snapshot must be a whole 480 x 640 24-bit BMP (or the old file,
 // where the target refused it), and no run may leave a file of a save behind.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +25,13 @@ namespace fs = std::filesystem;
 using komalore_test::HeadlessApp;
 
 constexpr std::size_t kSnapshotBytes = 921654;
-// Commands beyond these are not run: a run stays within a second, saves and paints included.
+// Commands beyond these are not run, nor saves and zoom steps beyond theirs: an input's work is
+// bounded well inside the fuzzer's 10 s limit on a loaded machine under the sanitizers, where a
+// save (capture, write, check) costs about 0.1 s and a zoom step about 0.5 ms. (48 saves took
+// 4.5 s there, and an input with ten saves and 900 zoom steps once ran past the limit.)
 constexpr std::size_t kMaxCommands = 48;
+constexpr int kMaxSaves = 8;
+constexpr int kMaxZoomSteps = 1024;
 
 // The script's bytes, read front to back; past the end every byte reads as 0.
 class ScriptReader {
@@ -147,13 +153,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Run run;
     std::vector<std::function<void(HeadlessApp&)>> actions;
     ScriptReader reader(script);
+    int saves = 0;
+    int zoomSteps = 0;
     while (!reader.AtEnd() && actions.size() < kMaxCommands) {
         const std::uint8_t op = reader.Byte();
         switch (op % 10) {
             case 0:
             case 1: {
                 // Any number of steps: up to 256 in one command, and commands repeat.
-                const int times = 1 + reader.Byte();
+                const int times = std::min(1 + reader.Byte(), kMaxZoomSteps - zoomSteps);
+                if (times <= 0) break;
+                zoomSteps += times;
                 const int id = op % 10 == 0 ? IDC_ZOOM_IN : IDC_ZOOM_OUT;
                 actions.push_back([times, id](HeadlessApp& app) {
                     for (int i = 0; i < times; ++i) Command(app, id);
@@ -171,12 +181,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             case 4:
+                if (++saves > kMaxSaves) break;
                 actions.push_back([&run](HeadlessApp& app) {
                     Command(app, IDC_SAVE);
                     CheckSavedTarget(run);
                 });
                 break;
             case 5:
+                if (++saves > kMaxSaves) break;
                 actions.push_back([](HeadlessApp& app) {
                     Command(app, IDC_TEMP_SAVE);
                     CheckSnapshot(komalore_fuzz::Drive().Read("tempimg001.bmp"));
