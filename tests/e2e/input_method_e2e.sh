@@ -11,7 +11,9 @@
 #      key, the committed text stays, typing goes on;
 #   5. the input method stalled for a second and a half while a word is typed (its processes
 #      stopped, as a machine busy with other work can hold them): every key reaches it once it
-#      runs again, none is typed as a Latin letter beside it.
+#      runs again, none is typed as a Latin letter beside it;
+#   6. the daemon restarted, as the desktop's input method settings do: the program speaks to the
+#      new one, and kana input works again without a new start.
 # What the box shows is read from the window's pixels, what it holds from the layer's
 # KOMALORE_TEST_DUMP hook.
 #
@@ -270,6 +272,23 @@ if start_case stalled; then
   end_case
   # さくら, and no "s", "k" or "r" typed beside it.
   [[ "$(dumped_text "$dump")" == 82b382ad82e7 ]] || fail "stalled: the box held '$(dumped_text "$dump")', expected '82b382ad82e7'"
+fi
+
+# 6. A restarted input method.
+if start_case restarted; then
+  # Kana input comes on again once the program has found the new daemon (it looks every second);
+  # until then the probe's "a" is typed as it is, and taken back.
+  if restart_ibus && turn_kana_on; then
+    compose ka 150
+    wait_underline "$out/restarted-composed.png" shown
+    xdotool key Return
+    wait_underline "$out/restarted-committed.png" gone
+    end_case
+    # か
+    [[ "$(dumped_text "$dump")" == 82a9 ]] || fail "restarted: the box held '$(dumped_text "$dump")', expected '82a9'"
+  else
+    abandon_case
+  fi
 fi
 
 finish "input method e2e"

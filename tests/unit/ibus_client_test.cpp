@@ -1,7 +1,7 @@
 // The layer's own IBus client against an input method of the test's own on a private D-Bus bus:
 // a key waits for the input method's answer however long it takes and is never typed beside what
-// the input method makes of it, keys keep their order, and an input method that goes away lets
-// the held keys through.
+// the input method makes of it, keys keep their order, an input method that goes away lets the
+// held keys through, and one that comes back is spoken to again.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -296,9 +297,23 @@ TEST_F(IbusClientOnABus, ASlowInputMethodGetsEveryKeyAndNoneIsTypedBesideIt) {
     EXPECT_NE(std::find(calls.begin(), calls.end(), "SetCapabilities"), calls.end());
 }
 
-TEST_F(IbusClientOnABus, AnInputMethodThatGoesLetsTheHeldKeysThroughAndIsAskedNoMore) {
+// Where the client looks for a daemon while the input method is away: nowhere until `address` is
+// set.
+struct Finder {
+    std::shared_ptr<std::optional<std::string>> address = std::make_shared<std::optional<std::string>>();
+    std::shared_ptr<std::atomic<int>> lookups = std::make_shared<std::atomic<int>>(0);
+    ibus::Client::AddressFinder Find() const {
+        return [address = address, lookups = lookups] {
+            ++*lookups;
+            return *address;
+        };
+    }
+};
+
+TEST_F(IbusClientOnABus, AnInputMethodThatGoesLetsTheHeldKeysThroughAndIsAskedNoMoreWhileAway) {
     auto inputMethod = std::make_unique<FakeInputMethod>(address_);
-    ibus::Client client(address_);
+    Finder nowhere;
+    ibus::Client client(address_, nowhere.Find());
     client.Focus(true);
     ASSERT_TRUE(WaitUntil(client, [&] { return client.Usable(); }));
 
@@ -314,14 +329,55 @@ TEST_F(IbusClientOnABus, AnInputMethodThatGoesLetsTheHeldKeysThroughAndIsAskedNo
     }));
     EXPECT_EQ(out, (std::vector<std::string>{"key:k", "text:k", "key:x", "text:x"}));
 
-    // From now on keys go straight on.
+    // From now on keys go straight on, while no daemon is found again.
     client.SendKey(ibus::RawKey{'y', 38, 0, false});
     EXPECT_FALSE(client.Hold(KeyEvent('y')));
+    ASSERT_TRUE(WaitUntil(client, [&] { return *nowhere.lookups >= 2; })) << "the client stopped looking";
+    EXPECT_FALSE(client.Usable());
     inputMethod.reset();
 }
 
+TEST_F(IbusClientOnABus, AnInputMethodThatComesBackIsUsedAgain) {
+    auto first = std::make_unique<FakeInputMethod>(address_);
+    Finder finder;
+    ibus::Client client(address_, finder.Find());
+    client.Focus(true);
+    client.SetCaret(SDL_Rect{10, 20, 1, 12});
+    ASSERT_TRUE(WaitUntil(client, [&] { return client.Usable(); }));
+    first->Stall(true);
+    Type(client, 'k');
+    WaitUntil(client, [&] { return first->KeysSeen() == 2; });
+    first->Vanish();
+    std::vector<std::string> out;
+    ASSERT_TRUE(WaitUntil(client, [&] {
+        Collect(client, out);
+        return !client.Usable() && out.size() >= 2;
+    }));
+    first.reset();
+
+    // A daemon starts again (on the test's bus, where a restarted one would have a bus of its own).
+    FakeInputMethod second(address_);
+    *finder.address = address_;
+    ASSERT_TRUE(WaitUntil(client, [&] { return client.Usable(); })) << "the input method that came back isn't used";
+    out.clear();
+    Type(client, 'k');
+    Type(client, 'a');
+    Type(client, '1');
+    ASSERT_TRUE(WaitUntil(client, [&] {
+        Collect(client, out);
+        return out.size() >= 5;
+    }));
+    EXPECT_EQ(out, (std::vector<std::string>{"composition:k", "composition:", "commit:か", "key:1", "text:1"}));
+    const auto calls = second.Calls();
+    for (const char* told : {"SetCapabilities", "FocusIn", "SetCursorLocation"}) {
+        EXPECT_NE(std::find(calls.begin(), calls.end(), told), calls.end())
+            << "the input method that came back wasn't told " << told;
+    }
+}
+
 TEST(IbusClient, NoInputMethodAtTheAddressLeavesKeysAlone) {
-    ibus::Client client("unix:path=/nonexistent/komalore-test-ibus");
+    Finder nowhere;
+    ibus::Client client("unix:path=/nonexistent/komalore-test-ibus", nowhere.Find());
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     WaitUntil(client, [&] { return std::chrono::steady_clock::now() > until; });
     EXPECT_FALSE(client.Usable());

@@ -95,8 +95,26 @@ std::optional<Output> KeyQueue::Next() {
     return out;
 }
 
-Client::Client(const std::string& address) : glib_(g_main_context_new()), wait_(glib_), cancel_(g_cancellable_new()) {
+Client::Client(const std::string& address, AddressFinder find)
+    : find_(std::move(find)), glib_(g_main_context_new()), wait_(glib_), cancel_(g_cancellable_new()) {
     AddWaitSource(&wait_);
+    Connect(address);
+}
+
+Client::~Client() {
+    RemoveWaitSource(&wait_);
+    if (lookAgain_) {
+        g_source_destroy(lookAgain_);
+        g_source_unref(lookAgain_);
+    }
+    DropBus();
+    g_cancellable_cancel(cancel_);
+    g_object_unref(cancel_);
+    // Answers still on their way are never dispatched: nothing runs this context any more.
+    g_main_context_unref(glib_);
+}
+
+void Client::Connect(const std::string& address) {
     ContextScope scope(glib_);
     g_dbus_connection_new_for_address(address.c_str(),
                                       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
@@ -104,17 +122,22 @@ Client::Client(const std::string& address) : glib_(g_main_context_new()), wait_(
                                       nullptr, cancel_, &Client::Connected, this);
 }
 
-Client::~Client() {
-    RemoveWaitSource(&wait_);
+void Client::DropBus() {
+    if (!bus_) return;
+    if (subscription_) g_dbus_connection_signal_unsubscribe(bus_, subscription_);
+    subscription_ = 0;
+    g_signal_handlers_disconnect_by_data(bus_, this);
+    // The calls still waiting on it end as cancelled, and are let go.
     g_cancellable_cancel(cancel_);
-    if (bus_) {
-        if (subscription_) g_dbus_connection_signal_unsubscribe(bus_, subscription_);
-        g_signal_handlers_disconnect_by_data(bus_, this);
-        g_object_unref(bus_);
-    }
     g_object_unref(cancel_);
-    // Answers still on their way are never dispatched: nothing runs this context any more.
-    g_main_context_unref(glib_);
+    cancel_ = g_cancellable_new();
+    {
+        ContextScope scope(glib_);
+        g_dbus_connection_close(bus_, nullptr, nullptr, nullptr);
+    }
+    g_object_unref(bus_);
+    bus_ = nullptr;
+    contextPath_.clear();
 }
 
 void Client::Connected(GObject*, GAsyncResult* result, gpointer data) {
@@ -138,20 +161,21 @@ void Client::Connected(GObject*, GAsyncResult* result, gpointer data) {
 }
 
 void Client::ContextMade(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* self = static_cast<Client*>(data);
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
     if (!reply) {
         const bool cancelled = Cancelled(error);
         g_error_free(error);
-        if (!cancelled) static_cast<Client*>(data)->GiveUp();
+        if (!cancelled && G_DBUS_CONNECTION(source) == self->bus_) self->GiveUp();
         return;
     }
-    auto* self = static_cast<Client*>(data);
     const gchar* path = nullptr;
     g_variant_get(reply, "(&o)", &path);
     self->contextPath_ = path ? path : "";
     g_variant_unref(reply);
     if (self->contextPath_.empty()) return self->GiveUp();
+    self->lookAgainMs_ = 1000;
     self->Call("SetCapabilities", g_variant_new("(u)", kCapabilityPreedit | kCapabilityFocus));
     if (self->focused_) self->SendFocus();
 }
@@ -187,6 +211,12 @@ void Client::KeyAnswered(GObject* source, GAsyncResult* result, gpointer data) {
     const std::unique_ptr<KeyCall> call(static_cast<KeyCall*>(data));
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    // An answer on a connection already given up on: its key went on when it was.
+    if (G_DBUS_CONNECTION(source) != call->client->bus_) {
+        if (reply) g_variant_unref(reply);
+        if (error) g_error_free(error);
+        return;
+    }
     if (!reply) {
         const bool cancelled = Cancelled(error);
         const bool gone = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
@@ -212,7 +242,7 @@ void Client::Compose(Output composition) {
 void Client::Signal(GDBusConnection*, const gchar*, const gchar* path, const gchar*, const gchar* name,
                     GVariant* parameters, gpointer data) {
     auto* self = static_cast<Client*>(data);
-    if (self->lost_ || g_strcmp0(path, self->contextPath_.c_str()) != 0) return;
+    if (!self->Usable() || g_strcmp0(path, self->contextPath_.c_str()) != 0) return;
     const std::string_view signal = name ? name : "";
     if (signal == "CommitText" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(v)"))) {
         GVariant* value = g_variant_get_child_value(parameters, 0);
@@ -294,11 +324,39 @@ void Client::SetCaret(const SDL_Rect& screen) {
 }
 
 void Client::GiveUp() {
-    if (lost_) return;
-    lost_ = true;
+    if (lookAgain_) return;
+    const bool answered = Usable();
     queue_.AnswerAll();
     if (shownComposition_ && !shownComposition_->text.empty()) Compose(Output{});
     shownComposition_.reset();
+    DropBus();
+    // A daemon that went after answering is looked for again soon; one that couldn't be reached,
+    // less often each time.
+    if (answered) {
+        lookAgainMs_ = 1000;
+        LookAgainIn(lookAgainMs_);
+    } else {
+        LookAgainIn(lookAgainMs_);
+        lookAgainMs_ = std::min<guint>(lookAgainMs_ * 2, 30000);
+    }
+}
+
+void Client::LookAgainIn(guint ms) {
+    lookAgain_ = g_timeout_source_new(ms);
+    g_source_set_callback(lookAgain_, &Client::LookAgain, this, nullptr);
+    g_source_attach(lookAgain_, glib_);
+}
+
+gboolean Client::LookAgain(gpointer data) {
+    auto* self = static_cast<Client*>(data);
+    g_source_unref(self->lookAgain_);
+    self->lookAgain_ = nullptr;
+    if (const auto address = self->find_()) {
+        self->Connect(*address);
+    } else {
+        self->LookAgainIn(1000);
+    }
+    return G_SOURCE_REMOVE;
 }
 
 }  // namespace platform::display::sdl::ibus

@@ -7,6 +7,10 @@
 // each key while the program waits, gives up after 300 ms and types the key itself, while the
 // input method, slow to answer on a busy machine, takes the key all the same: a stray letter.)
 //
+// An input method that goes (its daemon ended, or stuck past the bus's limit) lets the held keys
+// through, and keys go straight on while it is away; a daemon that comes back, as after a restart
+// of the desktop's input method, is found and spoken to again.
+//
 // The client runs on a GLib context of its own, which the display's wait runs.
 #pragma once
 
@@ -14,12 +18,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/display/glib_wait.h"
+#include "platform/display/sdl/ibus/ibus_address.h"
 
 #include <gio/gio.h>
 
@@ -84,15 +90,18 @@ private:
 
 class Client {
 public:
+    // Where a daemon listens now, or nothing.
+    using AddressFinder = std::function<std::optional<std::string>()>;
+
     // Starts connecting to the bus at `address`; keys pass straight on until the input context is
-    // made.
-    explicit Client(const std::string& address);
+    // made. While the input method is away, `find` is asked every second where one listens.
+    explicit Client(const std::string& address, AddressFinder find = FindAddress);
     ~Client();
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
     // Whether keys go to the input method now.
-    bool Usable() const { return !contextPath_.empty() && !lost_; }
+    bool Usable() const { return bus_ && !contextPath_.empty(); }
     void SendKey(const RawKey& key);
     void PassKeyOn() { queue_.PassOn(); }
     bool Hold(const SDL_Event& e) { return queue_.Hold(e); }
@@ -112,21 +121,30 @@ private:
     static void Signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name,
                        GVariant* parameters, gpointer self);
     static void Closed(GDBusConnection*, gboolean, GError*, gpointer self);
+    static gboolean LookAgain(gpointer self);
 
+    void Connect(const std::string& address);
+    // Ends the connection and whatever is still under way on it.
+    void DropBus();
+    void LookAgainIn(guint ms);
     void Call(const char* method, GVariant* parameters = nullptr);
     void Compose(Output composition);
     void SendFocus();
-    // The input method is gone or stuck: held keys go on as typed, and no key is asked about
-    // again.
+    // The input method is gone or stuck, or couldn't be reached: held keys go on as typed, and no
+    // key is asked about until a daemon is found again.
     void GiveUp();
 
+    AddressFinder find_;
     GMainContext* glib_;
     GlibWaitSource wait_;
-    GCancellable* cancel_;
+    GCancellable* cancel_;  // the calls on the present connection
     GDBusConnection* bus_ = nullptr;
     std::string contextPath_;
     guint subscription_ = 0;
-    bool lost_ = false;
+    GSource* lookAgain_ = nullptr;  // set while the input method is away
+    // Attempts that fail look again later each time, up to half a minute; a daemon that answers
+    // brings it back to a second.
+    guint lookAgainMs_ = 1000;
     bool focused_ = false;
     std::optional<SDL_Rect> caret_;
     KeyQueue queue_;
