@@ -330,15 +330,9 @@ void Client::GiveUp() {
     if (shownComposition_ && !shownComposition_->text.empty()) Compose(Output{});
     shownComposition_.reset();
     DropBus();
-    // A daemon that went after answering is looked for again soon; one that couldn't be reached,
-    // less often each time.
-    if (answered) {
-        lookAgainMs_ = 1000;
-        LookAgainIn(lookAgainMs_);
-    } else {
-        LookAgainIn(lookAgainMs_);
-        lookAgainMs_ = std::min<guint>(lookAgainMs_ * 2, 30000);
-    }
+    LookAgainIn(lookAgainMs_);
+    // A daemon that couldn't be reached is looked for less often each time.
+    if (!answered) lookAgainMs_ = std::min<guint>(lookAgainMs_ * 2, 30000);
 }
 
 void Client::LookAgainIn(guint ms) {
